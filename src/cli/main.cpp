@@ -1,6 +1,34 @@
+// tessarel-cli: start-up, maintenance and batch commands over the same core as the
+// desktop program, without windows.
+
+#include "cli/CliCommon.h"
+#include "cli/DataCommands.h"
+
 #include <QCoreApplication>
+
+#include <functional>
+#include <map>
+
+using namespace tessarel::cli;
+
+namespace {
+const char* const kUsage =
+    "Aufruf: tessarel-cli BEFEHL [OPTIONEN]\n"
+    "  init [--reset-login]   Programmstart ohne Fenster (Ordner, Datenbank, Upgrades)\n"
+    "  info                   Ordner, Datenbankversion und Zeilen je Tabelle";
+}
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    return 0;
+    QStringList args = app.arguments().mid(1);
+    const std::map<QString, std::function<int(QStringList)>> commands = {
+        {"init", CmdInit},
+        {"info", CmdInfo},
+    };
+    if (args.isEmpty() || !commands.count(args.first())) {
+        PrintErr(kUsage);
+        return 2;
+    }
+    const QString command = args.takeFirst();
+    return commands.at(command)(args);
 }

@@ -1,0 +1,13 @@
+#include "app/Guards.h"
+
+namespace tessarel {
+
+namespace {
+bool busy = false;
+bool listBusy = false;
+} // namespace
+
+bool& Busy() { return busy; }
+bool& ListBusy() { return listBusy; }
+
+} // namespace tessarel

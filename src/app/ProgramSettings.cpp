@@ -1,0 +1,12 @@
+#include "app/ProgramSettings.h"
+
+namespace tessarel {
+
+namespace {
+ProgramSettings settings;
+}
+
+const ProgramSettings& CurrentSettings() { return settings; }
+void SetCurrentSettings(const ProgramSettings& s) { settings = s; }
+
+} // namespace tessarel

@@ -1,0 +1,75 @@
+#include "cli/CliCommon.h"
+
+#include "app/Error.h"
+#include "app/Prompter.h"
+#include "app/Startup.h"
+#include "db/TDM.h"
+
+#include <cstdio>
+
+namespace tessarel::cli {
+
+namespace {
+// Boxes go to standard error; questions are answered No, since nobody can be asked.
+class TerminalPrompter : public Prompter {
+public:
+    DialogReply showDialog(const DialogRequest& r) override {
+        PrintErr(r.caption + ": " + ForTerminal(r.body.isEmpty() ? r.heading
+                                                                 : r.heading + "\r" + r.body));
+        return {r.buttons == DialogButtons::Ok ? mrOk : mrNo, false};
+    }
+};
+
+TerminalPrompter terminalPrompter;
+} // namespace
+
+QString ForTerminal(const QString& text) {
+    QString t = text;
+    t.replace("\r\n", "\n");
+    t.replace('\r', '\n');
+    return t;
+}
+
+void PrintOut(const QString& text) {
+    std::fputs((text + "\n").toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+void PrintErr(const QString& text) {
+    std::fputs((text + "\n").toUtf8().constData(), stderr);
+    std::fflush(stderr);
+}
+
+bool StartFolders() {
+    SetPrompter(&terminalPrompter);
+    SetProcessFormats();
+    return InitFolders();
+}
+
+std::unique_ptr<TDM> StartDataModule(const QStringList& dataModuleArguments) {
+    if (!StartFolders())
+        return nullptr;
+    auto dm = std::make_unique<TDM>();
+    try {
+        dm->DataModuleCreate(dataModuleArguments);
+    } catch (const std::exception& e) {
+        const auto* te = dynamic_cast<const TessarelError*>(&e);
+        PrintErr(ForTerminal(te ? te->message() : QString::fromLocal8Bit(e.what())));
+        SetStartupFailed(true);
+        return nullptr;
+    }
+    return dm;
+}
+
+bool TakeFlag(QStringList& args, const QString& flag) { return args.removeAll(flag) > 0; }
+
+bool TakeOption(QStringList& args, const QString& name, QString& value) {
+    const int i = int(args.indexOf(name));
+    if (i < 0 || i + 1 >= args.size())
+        return false;
+    value = args.at(i + 1);
+    args.remove(i, 2);
+    return true;
+}
+
+} // namespace tessarel::cli

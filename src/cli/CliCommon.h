@@ -1,0 +1,34 @@
+#pragma once
+// What every tessarel-cli command shares: the start-up without windows, a Prompter that
+// writes boxes to standard error, and printing of the program's texts.
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace tessarel {
+
+class TDM;
+
+namespace cli {
+
+// Program text for a terminal: "\r" becomes a line break.
+QString ForTerminal(const QString& text);
+void PrintOut(const QString& text); // one line to standard output
+void PrintErr(const QString& text); // one line to standard error
+
+// Formats and folders as at program start. False (message printed) when that fails.
+bool StartFolders();
+
+// Formats, folders and the data module with its upgrades. nullptr after printing the
+// error text when the data module cannot be created.
+std::unique_ptr<TDM> StartDataModule(const QStringList& dataModuleArguments = {});
+
+// Removes a flag from args; true when it was there.
+bool TakeFlag(QStringList& args, const QString& flag);
+// Removes "--name VALUE" from args; true with value set when it was there.
+bool TakeOption(QStringList& args, const QString& name, QString& value);
+
+} // namespace cli
+} // namespace tessarel

@@ -1,0 +1,99 @@
+#pragma once
+// One SQLCipher database file: RAII over sqlite3*, statements with bound parameters, and
+// the transaction guard. Errors are TessarelError with SQLite's own text.
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tessarel {
+
+class Connection {
+public:
+    Connection() = default;
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opens (creating when missing) the file under key and confirms the key by reading
+    // sqlite_master. An empty key opens a plain file. Throws on failure, leaving the
+    // connection closed.
+    void open(const QString& path, const QByteArray& key, bool foreignKeys);
+    void close();
+    bool isOpen() const { return db_ != nullptr; }
+    const QString& path() const { return path_; }
+    sqlite3* handle() const { return db_; }
+
+    // Runs one or more statements without parameters (program-built text only).
+    void exec(const QString& sql);
+    // Rows changed by the last statement.
+    int changes() const;
+
+    bool inTransaction() const;
+    void startTransaction();
+    void commit();
+    void rollback();
+
+    // Throws the connection's current error (with context) as TessarelError.
+    [[noreturn]] void raise(int rc) const;
+
+private:
+    sqlite3* db_ = nullptr;
+    QString path_;
+};
+
+// A prepared statement. Parameters are bound by name (":ID") or 1-based index.
+class Statement {
+public:
+    Statement(Connection& connection, const QString& sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& bind(const char* name, const QVariant& value);
+    Statement& bind(int index, const QVariant& value);
+
+    // Advances to the next row; false when done.
+    bool step();
+    // Runs to completion (for statements without result rows).
+    void exec();
+    void reset();
+
+    int columnCount() const;
+    QString columnName(int column) const;
+    bool isNull(int column) const;
+    qint64 int64(int column) const;
+    double real(int column) const;
+    QString text(int column) const;
+    QVariant value(int column) const;
+    int columnIndex(const QString& name) const; // -1 when missing
+
+    sqlite3_stmt* handle() const { return stmt_; }
+
+private:
+    Connection& connection_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// Rolls back on destruction unless committed: every exit path of an action that
+// changes stock leaves the database as it was or with the whole change.
+class Transaction {
+public:
+    explicit Transaction(Connection& connection);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    Connection& connection_;
+    bool active_ = false;
+};
+
+// True when the linked library encrypts (PRAGMA cipher_version answers).
+bool LibraryEncrypts();
+
+} // namespace tessarel

@@ -1,0 +1,756 @@
+#include "db/Dataset.h"
+
+#include "app/Error.h"
+#include "db/Connection.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+
+namespace tessarel {
+
+// Column-wise compact storage of fetched rows: one type byte and one 64-bit word per
+// cell; texts live in chunked arenas. Texts repeated in a column (joined names,
+// categories, dates of one delivery) are stored once while the column has few of them.
+class Dataset::Store {
+public:
+    enum Kind : std::uint8_t { Null, Int, Real, Text, Blob };
+
+    explicit Store(int columns) : columns_(columns), interners_(columns) {}
+
+    int rows() const { return columns_ ? int(types_.size() / columns_) : 0; }
+
+    void appendFromStatement(sqlite3_stmt* stmt, const std::vector<Column>& columns) {
+        for (int c = 0; c < columns_; ++c) {
+            const FieldType forced = columns[c].type;
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_NULL:
+                push(Null, 0);
+                break;
+            case SQLITE_INTEGER:
+                pushNumber(forced, sqlite3_column_int64(stmt, c), double(sqlite3_column_int64(stmt, c)),
+                           false);
+                break;
+            case SQLITE_FLOAT: {
+                const double d = sqlite3_column_double(stmt, c);
+                pushNumber(forced, qint64(std::llround(d)), d, true);
+                break;
+            }
+            case SQLITE_BLOB: {
+                const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, c));
+                push(Blob, storeBytes(c, std::string_view(p, sqlite3_column_bytes(stmt, c)), false));
+                break;
+            }
+            default: {
+                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+                std::string_view text(p, sqlite3_column_bytes(stmt, c));
+                if (forced == FieldType::Integer || forced == FieldType::Decimal4) {
+                    const double d = QString::fromUtf8(p, int(text.size())).toDouble();
+                    pushNumber(forced, qint64(std::llround(d)), d, true);
+                } else {
+                    push(Text, storeBytes(c, text, true));
+                }
+            }
+            }
+        }
+    }
+
+    int appendRow(const std::vector<QVariant>& values) {
+        for (int c = 0; c < columns_; ++c)
+            pushVariant(c, values[c]);
+        return rows() - 1;
+    }
+
+    void setRow(int row, const std::vector<QVariant>& values) {
+        for (int c = 0; c < columns_; ++c) {
+            const std::size_t at = std::size_t(row) * columns_ + c;
+            auto [kind, word] = encode(c, values[c]);
+            types_[at] = kind;
+            data_[at] = word;
+        }
+    }
+
+    QVariant value(int row, int column) const {
+        const std::size_t at = std::size_t(row) * columns_ + column;
+        const std::int64_t word = data_[at];
+        switch (types_[at]) {
+        case Int:
+            return QVariant(qint64(word));
+        case Real: {
+            double d;
+            std::memcpy(&d, &word, sizeof d);
+            return QVariant(d);
+        }
+        case Text: {
+            auto v = bytes(word);
+            return QVariant(QString::fromUtf8(v.data(), qsizetype(v.size())));
+        }
+        case Blob: {
+            auto v = bytes(word);
+            return QVariant(QByteArray(v.data(), qsizetype(v.size())));
+        }
+        default:
+            return QVariant();
+        }
+    }
+
+    std::size_t memory() const {
+        std::size_t chunks = 0;
+        for (const auto& c : chunks_)
+            chunks += c.capacity;
+        return types_.capacity() + data_.capacity() * sizeof(std::int64_t) + chunks;
+    }
+
+private:
+    struct Chunk {
+        std::unique_ptr<char[]> data;
+        std::size_t capacity = 0;
+        std::size_t used = 0;
+    };
+    struct Interner {
+        std::unordered_map<std::string_view, std::int64_t> seen;
+        bool off = false;
+    };
+    static constexpr std::size_t kChunk = 1 << 20;
+    static constexpr std::size_t kInternLimit = 4096;
+
+    void push(Kind kind, std::int64_t word) {
+        types_.push_back(kind);
+        data_.push_back(word);
+    }
+
+    void pushNumber(FieldType forced, qint64 i, double d, bool isReal) {
+        if (forced == FieldType::Integer) {
+            push(Int, isReal ? qint64(std::llround(d)) : i);
+        } else if (forced == FieldType::Decimal4 || isReal) {
+            double r = forced == FieldType::Decimal4 ? std::round(d * 10000.0) / 10000.0 : d;
+            std::int64_t w;
+            std::memcpy(&w, &r, sizeof w);
+            push(Real, w);
+        } else {
+            push(Int, i);
+        }
+    }
+
+    std::pair<Kind, std::int64_t> encode(int column, const QVariant& v) {
+        if (!v.isValid() || v.isNull())
+            return {Null, 0};
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Long:
+        case QMetaType::Short:
+            return {Int, v.toLongLong()};
+        case QMetaType::Double:
+        case QMetaType::Float: {
+            const double d = v.toDouble();
+            std::int64_t w;
+            std::memcpy(&w, &d, sizeof w);
+            return {Real, w};
+        }
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            return {Blob, storeBytes(column, std::string_view(b.constData(), b.size()), false)};
+        }
+        default: {
+            const QByteArray b = v.toString().toUtf8();
+            return {Text, storeBytes(column, std::string_view(b.constData(), b.size()), true)};
+        }
+        }
+    }
+
+    void pushVariant(int column, const QVariant& v) {
+        auto [kind, word] = encode(column, v);
+        push(kind, word);
+    }
+
+    // A text is addressed as (chunk << 32 | offset); its length precedes it.
+    std::int64_t storeBytes(int column, std::string_view text, bool intern) {
+        Interner& in = interners_[column];
+        if (intern && !in.off) {
+            auto it = in.seen.find(text);
+            if (it != in.seen.end())
+                return it->second;
+        }
+        const std::size_t need = sizeof(std::uint32_t) + text.size();
+        if (chunks_.empty() || chunks_.back().capacity - chunks_.back().used < need) {
+            Chunk c;
+            c.capacity = std::max(kChunk, need);
+            c.data = std::make_unique<char[]>(c.capacity);
+            chunks_.push_back(std::move(c));
+        }
+        Chunk& c = chunks_.back();
+        const std::uint32_t len = std::uint32_t(text.size());
+        std::memcpy(c.data.get() + c.used, &len, sizeof len);
+        if (!text.empty())
+            std::memcpy(c.data.get() + c.used + sizeof len, text.data(), text.size());
+        const std::int64_t word = (std::int64_t(chunks_.size() - 1) << 32) | std::int64_t(c.used);
+        if (intern && !in.off) {
+            if (in.seen.size() >= kInternLimit) {
+                in.off = true;
+                in.seen = {};
+            } else {
+                in.seen.emplace(std::string_view(c.data.get() + c.used + sizeof len, text.size()),
+                                word);
+            }
+        }
+        c.used += need;
+        return word;
+    }
+
+    std::string_view bytes(std::int64_t word) const {
+        const Chunk& c = chunks_[std::size_t(word >> 32)];
+        const char* p = c.data.get() + std::uint32_t(word & 0xffffffff);
+        std::uint32_t len;
+        std::memcpy(&len, p, sizeof len);
+        return {p + sizeof len, len};
+    }
+
+    int columns_;
+    std::vector<std::uint8_t> types_;
+    std::vector<std::int64_t> data_;
+    std::vector<Chunk> chunks_;
+    std::vector<Interner> interners_;
+};
+
+Dataset::Dataset(QString name, int tag, Connection* connection)
+    : name_(std::move(name)), tag_(tag), connection_(connection) {}
+
+Dataset::~Dataset() = default;
+
+void Dataset::setSQL(const QString& text) {
+    if (isOpen())
+        close();
+    sql_ = text;
+}
+
+void Dataset::setMacro(const QString& macro, const QString& value) {
+    macros_[macro.toUpper()] = value;
+}
+
+QString Dataset::expandedSQL() const {
+    QString out;
+    out.reserve(sql_.size());
+    const int n = int(sql_.size());
+    for (int i = 0; i < n; ++i) {
+        const QChar ch = sql_[i];
+        if (ch == '&' && i + 1 < n && (sql_[i + 1].isLetter() || sql_[i + 1] == '_')) {
+            int j = i + 1;
+            while (j < n && (sql_[j].isLetterOrNumber() || sql_[j] == '_'))
+                ++j;
+            out += macros_.value(sql_.mid(i + 1, j - i - 1).toUpper());
+            i = j - 1;
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+void Dataset::checkOpen() const {
+    if (!isOpen())
+        throw TessarelError(QString("Datenmenge %1 ist nicht geöffnet.").arg(name_));
+}
+
+void Dataset::checkEditing() const {
+    if (state_ != DatasetState::Edit && state_ != DatasetState::Insert)
+        throw TessarelError(QString("Datenmenge %1 ist nicht im Bearbeitungsmodus.").arg(name_));
+}
+
+void Dataset::open() {
+    if (isOpen())
+        return;
+    if (!connection_)
+        throw TessarelError(QString("Datenmenge %1 hat keine Verbindung.").arg(name_));
+    Statement stmt(*connection_, expandedSQL());
+    for (auto it = params_.cbegin(); it != params_.cend(); ++it)
+        stmt.bind((":" + it.key()).toUtf8().constData(), it.value());
+    sqlite3_stmt* h = stmt.handle();
+    columns_.clear();
+    const int n = stmt.columnCount();
+    for (int c = 0; c < n; ++c) {
+        Column col;
+        col.name = stmt.columnName(c);
+        col.declType = QString::fromUtf8(sqlite3_column_decltype(h, c));
+        const char* table = sqlite3_column_table_name(h, c);
+        const char* origin = sqlite3_column_origin_name(h, c);
+        if (table && origin && !updatingTable_.isEmpty() &&
+            updatingTable_.compare(QString::fromUtf8(table), Qt::CaseInsensitive) == 0)
+            col.origin = QString::fromUtf8(origin);
+        col.type = fieldTypes_.value(col.name.toUpper(), FieldType::Auto);
+        columns_.push_back(col);
+    }
+    store_ = std::make_unique<Store>(n);
+    while (stmt.step())
+        store_->appendFromStatement(h, columns_);
+    state_ = DatasetState::Browse;
+    rebuildOrder();
+    current_ = order_.empty() ? -1 : 0;
+    eof_ = order_.empty();
+    notifyReset();
+    notifyState();
+}
+
+void Dataset::close() {
+    if (!isOpen())
+        return;
+    state_ = DatasetState::Inactive;
+    store_.reset();
+    order_.clear();
+    columns_.clear();
+    buffer_.clear();
+    modified_.clear();
+    current_ = -1;
+    eof_ = true;
+    notifyReset();
+    notifyState();
+    if (afterClose)
+        afterClose(*this);
+}
+
+void Dataset::refresh() {
+    checkOpen();
+    if (state_ != DatasetState::Browse)
+        cancel();
+    QVariant key;
+    const int keyColumn = fieldIndex(keyField_);
+    if (current_ >= 0 && keyColumn >= 0)
+        key = value(current_, keyColumn);
+    const int oldRow = current_;
+    disableControls();
+    // Reopen without the after-close hook: a refresh keeps the macros.
+    auto hook = std::move(afterClose);
+    afterClose = nullptr;
+    try {
+        close();
+        open();
+    } catch (...) {
+        afterClose = std::move(hook);
+        enableControls();
+        throw;
+    }
+    afterClose = std::move(hook);
+    if (!(key.isValid() && locate(keyField_, key)) && !order_.empty())
+        current_ = std::clamp(oldRow, 0, rowCount() - 1);
+    enableControls();
+}
+
+QStringList Dataset::fieldNames() const {
+    QStringList names;
+    for (const auto& c : columns_)
+        names << c.name;
+    return names;
+}
+
+int Dataset::fieldIndex(const QString& name) const {
+    for (int i = 0; i < int(columns_.size()); ++i)
+        if (columns_[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+bool Dataset::setCurrentRow(int row) {
+    if (row < 0 || row >= rowCount())
+        return false;
+    if (state_ == DatasetState::Edit || state_ == DatasetState::Insert)
+        post();
+    eof_ = false;
+    if (row != current_) {
+        current_ = row;
+        notifyCurrent();
+    }
+    return true;
+}
+
+bool Dataset::next() {
+    if (current_ + 1 < rowCount())
+        return setCurrentRow(current_ + 1);
+    eof_ = true;
+    return false;
+}
+
+bool Dataset::prior() {
+    eof_ = false;
+    return current_ > 0 && setCurrentRow(current_ - 1);
+}
+
+QVariant Dataset::value(int row, int column) const {
+    if (!store_ || row < 0 || row >= rowCount() || column < 0 || column >= fieldCount())
+        return QVariant();
+    return store_->value(order_[row], column);
+}
+
+QVariant Dataset::value(int row, const QString& field) const {
+    return value(row, fieldIndex(field));
+}
+
+QVariant Dataset::storeValue(int storeRow, int column) const {
+    if (!store_ || storeRow < 0 || storeRow >= store_->rows() || column < 0 ||
+        column >= fieldCount())
+        return QVariant();
+    return store_->value(storeRow, column);
+}
+
+int Dataset::rowOfStoreRow(int storeRow) const {
+    auto it = std::find(order_.begin(), order_.end(), storeRow);
+    return it == order_.end() ? -1 : int(it - order_.begin());
+}
+
+QVariant Dataset::field(int column) const {
+    if (column < 0 || column >= fieldCount())
+        throw TessarelError(QString("Feld Nr. %1 nicht gefunden.").arg(column));
+    if (state_ == DatasetState::Edit || state_ == DatasetState::Insert)
+        return buffer_[column];
+    return value(current_, column);
+}
+
+QVariant Dataset::field(const QString& name) const {
+    const int column = fieldIndex(name);
+    if (column < 0)
+        throw TessarelError(QString("Feld '%1' nicht gefunden.").arg(name));
+    return field(column);
+}
+
+void Dataset::append() {
+    checkOpen();
+    if (state_ != DatasetState::Browse)
+        post();
+    buffer_.assign(columns_.size(), QVariant());
+    modified_.assign(columns_.size(), false);
+    setState(DatasetState::Insert);
+    notifyCurrent();
+}
+
+void Dataset::edit() {
+    checkOpen();
+    if (state_ != DatasetState::Browse)
+        return;
+    if (current_ < 0)
+        throw TessarelError(QString("Datenmenge %1 ist leer.").arg(name_));
+    buffer_.resize(columns_.size());
+    for (int c = 0; c < fieldCount(); ++c)
+        buffer_[c] = value(current_, c);
+    modified_.assign(columns_.size(), false);
+    setState(DatasetState::Edit);
+}
+
+void Dataset::setField(int column, const QVariant& value) {
+    checkEditing();
+    if (column < 0 || column >= fieldCount())
+        throw TessarelError(QString("Feld Nr. %1 nicht gefunden.").arg(column));
+    buffer_[column] = value;
+    modified_[column] = true;
+    notifyCurrent();
+}
+
+void Dataset::setField(const QString& name, const QVariant& value) {
+    const int column = fieldIndex(name);
+    if (column < 0)
+        throw TessarelError(QString("Feld '%1' nicht gefunden.").arg(name));
+    setField(column, value);
+}
+
+bool Dataset::fieldModified(const QString& name) const {
+    const int column = fieldIndex(name);
+    return column >= 0 && column < int(modified_.size()) && modified_[column];
+}
+
+QVariant Dataset::coerce(const Column& column, const QVariant& value) const {
+    if (!value.isValid() || value.isNull())
+        return value;
+    switch (column.type) {
+    case FieldType::Integer:
+        return QVariant(value.toLongLong());
+    case FieldType::Decimal4:
+        return QVariant(std::round(value.toDouble() * 10000.0) / 10000.0);
+    case FieldType::Text:
+        return QVariant(value.toString());
+    default:
+        return value;
+    }
+}
+
+void Dataset::writeRow() {
+    if (updatingTable_.isEmpty())
+        throw TessarelError(QString("Datenmenge %1 kann nicht geschrieben werden.").arg(name_));
+    QStringList names;
+    QVariantList values;
+    for (int c = 0; c < fieldCount(); ++c) {
+        if (!columns_[c].origin.isEmpty() && modified_[c]) {
+            names << columns_[c].origin;
+            values << buffer_[c];
+        }
+    }
+    if (state_ == DatasetState::Insert) {
+        if (names.isEmpty())
+            throw TessarelError(QString("Datenmenge %1: keine Werte zum Speichern.").arg(name_));
+        QStringList marks;
+        for (int i = 0; i < names.size(); ++i)
+            marks << "?";
+        Statement stmt(*connection_, QString("INSERT INTO %1 (%2) VALUES (%3)")
+                                         .arg(updatingTable_, names.join(','), marks.join(',')));
+        for (int i = 0; i < values.size(); ++i)
+            stmt.bind(i + 1, values[i]);
+        stmt.exec();
+        return;
+    }
+    if (names.isEmpty())
+        return;
+    QStringList sets;
+    for (const auto& n : names)
+        sets << n + "=?";
+    QStringList where;
+    QVariantList whereValues;
+    const int keyColumn = fieldIndex(keyField_);
+    if (keyColumn >= 0 && !columns_[keyColumn].origin.isEmpty()) {
+        where << columns_[keyColumn].origin + "=?";
+        whereValues << value(current_, keyColumn);
+    } else {
+        // No key: the row is the one holding all the old values.
+        for (int c = 0; c < fieldCount(); ++c) {
+            if (columns_[c].origin.isEmpty())
+                continue;
+            where << columns_[c].origin + " IS ?";
+            whereValues << value(current_, c);
+        }
+    }
+    Statement stmt(*connection_, QString("UPDATE %1 SET %2 WHERE %3")
+                                     .arg(updatingTable_, sets.join(','), where.join(" AND ")));
+    int i = 1;
+    for (const auto& v : values)
+        stmt.bind(i++, v);
+    for (const auto& v : whereValues)
+        stmt.bind(i++, v);
+    stmt.exec();
+}
+
+void Dataset::post() {
+    checkOpen();
+    if (state_ == DatasetState::Browse)
+        return;
+    if (beforePost)
+        beforePost(*this);
+    for (int c = 0; c < fieldCount(); ++c)
+        buffer_[c] = coerce(columns_[c], buffer_[c]);
+    writeRow();
+    if (state_ == DatasetState::Insert) {
+        const int s = store_->appendRow(buffer_);
+        const bool visible = !rowFilter_ || rowFilter_(*this, s);
+        if (visible) {
+            order_.push_back(s);
+            current_ = rowCount() - 1;
+        }
+        setState(DatasetState::Browse);
+        if (visible && !disabled_)
+            for (auto* o : observers_)
+                o->rowInserted(*this, current_);
+    } else {
+        store_->setRow(order_[current_], buffer_);
+        setState(DatasetState::Browse);
+        if (!disabled_)
+            for (auto* o : observers_)
+                o->rowChanged(*this, current_);
+    }
+    eof_ = false;
+    buffer_.clear();
+    modified_.clear();
+    notifyCurrent();
+}
+
+void Dataset::cancel() {
+    if (state_ != DatasetState::Edit && state_ != DatasetState::Insert)
+        return;
+    buffer_.clear();
+    modified_.clear();
+    setState(DatasetState::Browse);
+    notifyCurrent();
+}
+
+void Dataset::deleteRow() {
+    checkOpen();
+    if (state_ == DatasetState::Insert) {
+        cancel();
+        return;
+    }
+    if (state_ == DatasetState::Edit)
+        cancel();
+    if (current_ < 0)
+        throw TessarelError(QString("Datenmenge %1 ist leer.").arg(name_));
+    const int keyColumn = fieldIndex(keyField_);
+    if (updatingTable_.isEmpty() || keyColumn < 0 || columns_[keyColumn].origin.isEmpty())
+        throw TessarelError(QString("Datenmenge %1 kann nicht gelöscht werden.").arg(name_));
+    Statement stmt(*connection_, QString("DELETE FROM %1 WHERE %2=?")
+                                     .arg(updatingTable_, columns_[keyColumn].origin));
+    stmt.bind(1, value(current_, keyColumn));
+    stmt.exec();
+    const int removed = current_;
+    order_.erase(order_.begin() + removed);
+    if (!disabled_)
+        for (auto* o : observers_)
+            o->rowRemoved(*this, removed);
+    current_ = order_.empty() ? -1 : std::min(removed, rowCount() - 1);
+    eof_ = order_.empty();
+    notifyCurrent();
+}
+
+bool Dataset::locate(const QString& fieldName, const QVariant& wanted, bool caseInsensitive) {
+    checkOpen();
+    const int column = fieldIndex(fieldName);
+    if (column < 0)
+        return false;
+    const bool numeric = wanted.typeId() == QMetaType::Int || wanted.typeId() == QMetaType::LongLong ||
+                         wanted.typeId() == QMetaType::Double;
+    const QString wantedText = wanted.toString();
+    for (int row = 0; row < rowCount(); ++row) {
+        const QVariant v = value(row, column);
+        if (v.isNull())
+            continue;
+        bool match;
+        if (numeric)
+            match = v.toDouble() == wanted.toDouble() && v.toString() != QString();
+        else
+            match = v.toString().compare(wantedText, caseInsensitive ? Qt::CaseInsensitive
+                                                                     : Qt::CaseSensitive) == 0;
+        if (match)
+            return setCurrentRow(row);
+    }
+    return false;
+}
+
+void Dataset::setIndexFieldNames(const QString& fields) {
+    indexFieldNames_ = fields;
+    if (!isOpen())
+        return;
+    const int keep = current_ >= 0 ? order_[current_] : -1;
+    rebuildOrder();
+    const int row = keep >= 0 ? rowOfStoreRow(keep) : -1;
+    current_ = row >= 0 ? row : (order_.empty() ? -1 : 0);
+    notifyReset();
+    notifyCurrent();
+}
+
+void Dataset::setRowFilter(std::function<bool(const Dataset&, int)> filter) {
+    rowFilter_ = std::move(filter);
+    if (!isOpen())
+        return;
+    if (state_ != DatasetState::Browse)
+        cancel();
+    const int keep = current_ >= 0 ? order_[current_] : -1;
+    rebuildOrder();
+    const int row = keep >= 0 ? rowOfStoreRow(keep) : -1;
+    current_ = row >= 0 ? row : (order_.empty() ? -1 : 0);
+    eof_ = order_.empty();
+    notifyReset();
+    notifyCurrent();
+}
+
+void Dataset::rebuildOrder() {
+    order_.clear();
+    const int n = store_ ? store_->rows() : 0;
+    order_.reserve(n);
+    for (int s = 0; s < n; ++s)
+        if (!rowFilter_ || rowFilter_(*this, s))
+            order_.push_back(s);
+    sortOrder();
+}
+
+void Dataset::sortOrder() {
+    struct Key {
+        int column;
+        bool desc;
+        bool caseInsensitive;
+    };
+    std::vector<Key> keys;
+    for (const QString& part : indexFieldNames_.split(';', Qt::SkipEmptyParts)) {
+        const QStringList words = part.simplified().split(' ');
+        const int column = fieldIndex(words.value(0));
+        if (column < 0)
+            continue;
+        Key k{column, false, false};
+        for (int i = 1; i < words.size(); ++i) {
+            k.desc = k.desc || words[i].compare("DESC", Qt::CaseInsensitive) == 0;
+            k.caseInsensitive = k.caseInsensitive || words[i].compare("CIS", Qt::CaseInsensitive) == 0;
+        }
+        keys.push_back(k);
+    }
+    if (keys.empty()) {
+        std::sort(order_.begin(), order_.end());
+        return;
+    }
+    auto compare = [&](int a, int b) {
+        for (const Key& k : keys) {
+            const QVariant va = store_->value(a, k.column);
+            const QVariant vb = store_->value(b, k.column);
+            int r;
+            const bool na = va.isNull(), nb = vb.isNull();
+            if (na || nb) {
+                r = na == nb ? 0 : (na ? -1 : 1);
+            } else if (va.typeId() != QMetaType::QString && vb.typeId() != QMetaType::QString) {
+                const double da = va.toDouble(), db = vb.toDouble();
+                r = da < db ? -1 : (da > db ? 1 : 0);
+            } else {
+                r = va.toString().compare(vb.toString(), k.caseInsensitive ? Qt::CaseInsensitive
+                                                                           : Qt::CaseSensitive);
+            }
+            if (r != 0)
+                return k.desc ? r > 0 : r < 0;
+        }
+        return false;
+    };
+    std::stable_sort(order_.begin(), order_.end(), compare);
+}
+
+void Dataset::addObserver(DatasetObserver* observer) {
+    if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
+        observers_.push_back(observer);
+}
+
+void Dataset::removeObserver(DatasetObserver* observer) {
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+}
+
+void Dataset::enableControls() {
+    if (disabled_ > 0 && --disabled_ == 0) {
+        notifyReset();
+        notifyState();
+        notifyCurrent();
+    }
+}
+
+void Dataset::notifyReset() {
+    if (!disabled_)
+        for (auto* o : observers_)
+            o->datasetReset(*this);
+}
+
+void Dataset::notifyCurrent() {
+    if (!disabled_)
+        for (auto* o : observers_)
+            o->currentChanged(*this);
+}
+
+void Dataset::notifyState() {
+    if (!disabled_)
+        for (auto* o : observers_)
+            o->stateChanged(*this);
+}
+
+void Dataset::setState(DatasetState state) {
+    if (state_ == state)
+        return;
+    state_ = state;
+    notifyState();
+}
+
+std::size_t Dataset::memoryUsage() const {
+    return (store_ ? store_->memory() : 0) + order_.capacity() * sizeof(int);
+}
+
+} // namespace tessarel

@@ -1,0 +1,199 @@
+#pragma once
+// A query dataset: a select text with macros, fetched whole into compact row storage,
+// with a current row, browse/edit/insert state, post to one updating table, client-side
+// sort order and row filter, and change notifications that windows' models listen to.
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tessarel {
+
+class Connection;
+class Dataset;
+
+enum class DatasetState { Inactive, Browse, Edit, Insert };
+
+// Result column types that a dataset forces on what SQLite returns.
+enum class FieldType { Auto, Integer, Decimal4, Text };
+
+// Notifications of a dataset; a Qt model implements this to follow it.
+class DatasetObserver {
+public:
+    virtual ~DatasetObserver() = default;
+    // Rows, order or columns changed wholesale (open, close, refresh, sort, filter).
+    virtual void datasetReset(Dataset&) {}
+    // Visible row `row` was changed by a post.
+    virtual void rowChanged(Dataset&, int /*row*/) {}
+    // A posted insert appears as visible row `row`; a deleted row disappears.
+    virtual void rowInserted(Dataset&, int /*row*/) {}
+    virtual void rowRemoved(Dataset&, int /*row*/) {}
+    // The current row moved (or its edit buffer changed while editing).
+    virtual void currentChanged(Dataset&) {}
+    // Browse/edit/insert state changed.
+    virtual void stateChanged(Dataset&) {}
+};
+
+class Dataset {
+public:
+    Dataset(QString name, int tag, Connection* connection = nullptr);
+    ~Dataset();
+    Dataset(const Dataset&) = delete;
+    Dataset& operator=(const Dataset&) = delete;
+
+    const QString& name() const { return name_; }
+    int tag() const { return tag_; }
+    Connection* connection() const { return connection_; }
+    void setConnection(Connection* connection) { connection_ = connection; }
+
+    // --- select text and macros -----------------------------------------------------
+    // Setting the text of an open dataset closes it first.
+    void setSQL(const QString& text);
+    const QString& sql() const { return sql_; }
+    // Assigns a whole clause with its keyword ("WHERE GEBUCHT=0"). Macro texts must be
+    // built from the program's own constants and integers, never from user input.
+    void setMacro(const QString& macro, const QString& value);
+    QString macro(const QString& macro) const { return macros_.value(macro.toUpper()); }
+    void clearMacro(const QString& macro) { macros_.remove(macro.toUpper()); }
+    // The select text with every "&NAME" replaced by its value (or nothing).
+    QString expandedSQL() const;
+    // Values for named parameters of the select text (":ID").
+    void setParam(const QString& name, const QVariant& value) { params_[name] = value; }
+    void clearParams() { params_.clear(); }
+
+    // Table that post/delete write to (columns originating elsewhere are never written)
+    // and its key column ("ID"; without one, rows are found by all their old values).
+    void setUpdatingTable(const QString& table) { updatingTable_ = table; }
+    const QString& updatingTable() const { return updatingTable_; }
+    void setKeyField(const QString& field) { keyField_ = field; }
+    void setFieldType(const QString& field, FieldType type) { fieldTypes_[field.toUpper()] = type; }
+
+    // --- open / close ----------------------------------------------------------------
+    void open();
+    void close();
+    bool isOpen() const { return state_ != DatasetState::Inactive; }
+    // Runs the select again and returns to the row with the same key (or the same index).
+    void refresh();
+
+    // --- columns ---------------------------------------------------------------------
+    int fieldCount() const { return int(columns_.size()); }
+    QString fieldName(int column) const { return columns_.at(column).name; }
+    QStringList fieldNames() const;
+    int fieldIndex(const QString& name) const; // -1 when missing; ignores case
+    bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
+    // Declared type of the column ("int(11)", "decimal(21, 4)", "datetime", ...), empty for
+    // expressions.
+    QString fieldDeclType(int column) const { return columns_.at(column).declType; }
+    // True when the column is written by post (originates from the updating table).
+    bool fieldWritable(int column) const { return !columns_.at(column).origin.isEmpty(); }
+
+    // --- rows ------------------------------------------------------------------------
+    int rowCount() const { return int(order_.size()); }
+    int currentRow() const { return current_; } // -1 when empty
+    bool setCurrentRow(int row);
+    bool isEmpty() const { return order_.empty(); }
+    void first() { setCurrentRow(0); }
+    void last() { setCurrentRow(rowCount() - 1); }
+    bool next();
+    bool prior();
+    bool eof() const { return current_ < 0 || eof_; }
+
+    // Value of a visible row.
+    QVariant value(int row, int column) const;
+    QVariant value(int row, const QString& field) const;
+    // Value of the current row (the edit buffer while editing/inserting).
+    QVariant field(const QString& name) const;
+    QVariant field(int column) const;
+    // Stable identity of a visible row (survives sort and filter, not refresh).
+    int storeRow(int row) const { return order_.at(row); }
+    int rowOfStoreRow(int storeRow) const;
+    QVariant storeValue(int storeRow, int column) const;
+
+    // --- editing ---------------------------------------------------------------------
+    DatasetState state() const { return state_; }
+    void append();
+    void edit();
+    void setField(const QString& name, const QVariant& value);
+    void setField(int column, const QVariant& value);
+    bool fieldModified(const QString& name) const;
+    void post();
+    void cancel();
+    void deleteRow();
+
+    std::function<void(Dataset&)> beforePost;
+    std::function<void(Dataset&)> afterClose;
+
+    // --- navigation helpers -------------------------------------------------------------
+    // Moves to the first visible row whose field equals value; false leaves the row.
+    bool locate(const QString& field, const QVariant& value, bool caseInsensitive = false);
+
+    // --- client-side order and filter ---------------------------------------------------
+    // "FIELD[ DESC][ CIS];FIELD2..."; empty restores the order of the select.
+    void setIndexFieldNames(const QString& fields);
+    const QString& indexFieldNames() const { return indexFieldNames_; }
+    // Keeps only rows for which the predicate (dataset, store row) is true; empty = all.
+    void setRowFilter(std::function<bool(const Dataset&, int)> filter);
+
+    // --- notifications ------------------------------------------------------------------
+    void addObserver(DatasetObserver* observer);
+    void removeObserver(DatasetObserver* observer);
+    // Suspends notifications (nestable); the last enable sends one reset.
+    void disableControls() { ++disabled_; }
+    void enableControls();
+    bool controlsDisabled() const { return disabled_ > 0; }
+
+    // Bytes held for rows (for benchmarks).
+    std::size_t memoryUsage() const;
+
+private:
+    struct Column {
+        QString name;
+        QString declType;
+        QString origin; // column name in the updating table, empty when not written
+        FieldType type = FieldType::Auto;
+    };
+    class Store;
+
+    void checkOpen() const;
+    void checkEditing() const;
+    void rebuildOrder();
+    void sortOrder();
+    void notifyReset();
+    void notifyCurrent();
+    void notifyState();
+    void setState(DatasetState state);
+    QVariant coerce(const Column& column, const QVariant& value) const;
+    void writeRow();
+
+    QString name_;
+    int tag_;
+    Connection* connection_;
+    QString sql_;
+    QHash<QString, QString> macros_;
+    QHash<QString, QVariant> params_;
+    QString updatingTable_;
+    QString keyField_ = "ID";
+    QHash<QString, FieldType> fieldTypes_;
+
+    std::vector<Column> columns_;
+    std::unique_ptr<Store> store_;
+    std::vector<int> order_; // visible rows -> store rows
+    int current_ = -1;
+    bool eof_ = false;
+    DatasetState state_ = DatasetState::Inactive;
+    std::vector<QVariant> buffer_;
+    std::vector<bool> modified_;
+
+    QString indexFieldNames_;
+    std::function<bool(const Dataset&, int)> rowFilter_;
+    std::vector<DatasetObserver*> observers_;
+    int disabled_ = 0;
+};
+
+} // namespace tessarel

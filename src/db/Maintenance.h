@@ -1,0 +1,30 @@
+#pragma once
+// Schema maintenance: table rebuilds from the current create templates, the data
+// clean-ups of upgrades and start, the upgrades of schema versions 5 to 8, and the
+// hidden full rebuild of all tables.
+
+#include <QString>
+#include <QVariantList>
+
+namespace tessarel {
+
+class TDM;
+class Connection;
+
+void CapitalizeColumn(TDM& dm, const QString& table, const QString& column);
+void TrimAllColumns(TDM& dm);
+// Recreates table from template and copies the old rows over, appending `count` empty
+// texts (or the literal values) for the new columns; rows that break the new definition
+// are dropped. connection == nullptr: the main connection.
+void RebuildTable(TDM& dm, const QString& table, const QString& tmpl, int count,
+                  Connection* connection = nullptr);
+void RebuildTableWith(TDM& dm, const QString& table, const QString& tmpl,
+                      const QVariantList& values, Connection* connection = nullptr);
+void ResetKategorie(TDM& dm, const QString& table, const QString& tmpl);
+void SetMasseinheitDefaults(TDM& dm, const QString& table);
+void RoundAmounts(TDM& dm);
+void UpgradeSchema(TDM& dm, int version);
+// Rebuilds every table with its own template (Ctrl+F12+R); holds ListBusy meanwhile.
+void RebuildTables(TDM& dm);
+
+} // namespace tessarel

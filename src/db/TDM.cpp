@@ -1,0 +1,429 @@
+#include "db/TDM.h"
+
+#include "app/AppPaths.h"
+#include "app/Error.h"
+#include "app/ProgramSettings.h"
+#include "app/Prompter.h"
+#include "db/Maintenance.h"
+#include "db/Schema.h"
+#include "masterdata/CountryList.h"
+
+#include <QDir>
+#include <QFile>
+#include <filesystem>
+
+namespace tessarel {
+
+namespace {
+const char* const kLockedText = "Tessarel\r\rDatenbank wird von einem anderen Benutzer bearbeitet.";
+const char* const kDefaultKey = "352894";
+
+bool IsPlainSQLiteFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    return f.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+void RemoveWithJournal(const QString& path) {
+    QFile::remove(path);
+    QFile::remove(path + "-journal");
+}
+} // namespace
+
+struct TDM::PendingFile {
+    tessarel::Connection* connection;
+    QString path;     // the plain original, untouched until the copy is renamed over it
+    QString copyPath; // the encrypted copy in use meanwhile
+    bool foreignKeys;
+};
+
+QByteArray DatabaseKey() {
+    const QByteArray fromEnv = qgetenv("TESSAREL_DB_KEY");
+    return fromEnv.isEmpty() ? QByteArray(kDefaultKey) : fromEnv;
+}
+
+QString Fmt(const QString& tmpl, const QVariantList& args) {
+    QString out;
+    out.reserve(tmpl.size() + 64);
+    int next = 0;
+    for (int i = 0; i < tmpl.size(); ++i) {
+        if (tmpl[i] == '%' && i + 1 < tmpl.size() && (tmpl[i + 1] == 's' || tmpl[i + 1] == 'd') &&
+            next < args.size()) {
+            const QVariant& a = args[next++];
+            out += tmpl[i + 1] == 'd' ? QString::number(a.toLongLong()) : a.toString();
+            ++i;
+        } else {
+            out += tmpl[i];
+        }
+    }
+    return out;
+}
+
+TDM::TDM() {
+    InitCountryList();
+    buildTemplates();
+    auto clearMacros = [](Dataset& ds) {
+        ds.clearMacro("CALC");
+        ds.clearMacro("WHERE");
+        ds.clearMacro("GROUPBY");
+    };
+    for (Dataset* ds : {&dsLieferant, &dsSprengmittel, &dsLagerverwalter, &dsEmpfaenger,
+                        &dsLagereingang, &dsLagerausgang, &dsVerpackung, &dsKategorie, &dsLager,
+                        &dsEinstellung, &dsLagerausgangTemp, &dsLogos})
+        ds->afterClose = clearMacros;
+    for (Dataset* ds : {&dsLieferant, &dsSprengmittel, &dsLagerverwalter, &dsEmpfaenger,
+                        &dsLagereingang, &dsLagerausgang, &dsVerpackung})
+        ds->beforePost = [this](Dataset& d) { DsBeforePost(d); };
+    dsEinstellung.setUpdatingTable("EINSTELLUNG");
+    dsEinstellung.setKeyField(QString()); // the single row has no key
+}
+
+TDM::~TDM() {
+    closeDatasets();
+    discardPendingFiles();
+    CloseConnections();
+}
+
+void TDM::buildTemplates() {
+    FCreateNewNumber = schema::kCreateNewNumber;
+    FCreateKategorie = schema::kCreateKategorie;
+    FCreateEinstellung = schema::kCreateEinstellung;
+    FCreateLieferant = schema::kCreateLieferant;
+    FCreateLagerverwalter = schema::kCreateLagerverwalter;
+    FCreateEmpfaenger = schema::kCreateEmpfaenger;
+    FCreateSprengmittel = schema::kCreateSprengmittel;
+    FCreateVerpackung = schema::kCreateVerpackung;
+    FCreateLagereingang = schema::kCreateLagereingang;
+    FCreateLagerausgang = schema::kCreateLagerausgang;
+    FCreateLogos = schema::kCreateLogos;
+
+    const QString simple = schema::kSelectSimple;
+    FSelectKategorie = Fmt(simple, {"KATEGORIE"});
+    FSelectEinstellung = Fmt(simple, {"EINSTELLUNG"});
+    FSelectLieferant = Fmt(simple, {"LIEFERANT"});
+    FSelectLagerverwalter = Fmt(simple, {"LAGERVERWALTER"});
+    FSelectEmpfaenger = Fmt(simple, {"EMPFAENGER"});
+    FSelectLogos = Fmt(simple, {"LOGOS"});
+    FSelectSprengmittel = Fmt(schema::kSelectSprengmittel, {"SPRENGMITTEL", "KATEGORIE"});
+    FSelectVerpackung =
+        Fmt(schema::kSelectVerpackung, {"VERPACKUNG", "LAGER", "SPRENGMITTEL", "KATEGORIE"});
+    FSelectLagereingang = Fmt(schema::kSelectLagereingang, {"LAGER", "SPRENGMITTEL", "KATEGORIE",
+                                                            "LAGERVERWALTER", "LIEFERANT", "VERPACKUNG"});
+    FSelectLager =
+        Fmt(schema::kSelectLager, {"LAGER", "SPRENGMITTEL", "KATEGORIE", "LAGERVERWALTER"});
+    const QString ausgang =
+        Fmt(schema::kSelectLagerausgang, {"%s", "LAGER", "SPRENGMITTEL", "KATEGORIE", "LAGERVERWALTER",
+                                          "LIEFERANT", "EMPFAENGER", "LAGERVERWALTER", "VERPACKUNG"});
+    FSelectLagerausgang = Fmt(ausgang, {"AUSGANG"});
+    FSelectLagerausgangTemp = Fmt(ausgang, {"LAGERTEMP"});
+}
+
+void TDM::setSelectTexts() {
+    struct Binding {
+        Dataset* ds;
+        const QString* sql;
+        const char* table;
+    };
+    for (const Binding& b : {Binding{&dsLagereingang, &FSelectLagereingang, "LAGER"},
+                             Binding{&dsLagerausgang, &FSelectLagerausgang, "AUSGANG"},
+                             Binding{&dsSprengmittel, &FSelectSprengmittel, "SPRENGMITTEL"},
+                             Binding{&dsKategorie, &FSelectKategorie, "KATEGORIE"},
+                             Binding{&dsVerpackung, &FSelectVerpackung, "VERPACKUNG"},
+                             Binding{&dsLagerverwalter, &FSelectLagerverwalter, "LAGERVERWALTER"},
+                             Binding{&dsLieferant, &FSelectLieferant, "LIEFERANT"},
+                             Binding{&dsEmpfaenger, &FSelectEmpfaenger, "EMPFAENGER"},
+                             Binding{&dsLogos, &FSelectLogos, "LOGOS"},
+                             Binding{&dsLager, &FSelectLager, ""}}) {
+        b.ds->setSQL(*b.sql);
+        b.ds->setUpdatingTable(b.table);
+    }
+    for (Dataset* ds : {&dsVerpackung, &dsLager}) {
+        ds->setFieldType("LAGER_MENGE", FieldType::Decimal4);
+        ds->setFieldType("LAGER_NEM", FieldType::Decimal4);
+    }
+    dsVerpackung.setFieldType("INHALT", FieldType::Integer);
+    dsVerpackung.setFieldType("LOSE", FieldType::Integer);
+    dsLager.setFieldType("BESTAND", FieldType::Integer);
+    dsLager.setFieldType("LOSE", FieldType::Integer);
+}
+
+void TDM::closeDatasets() {
+    for (Dataset* ds : {&dsLieferant, &dsSprengmittel, &dsLagerverwalter, &dsEmpfaenger,
+                        &dsLagereingang, &dsLagerausgang, &dsVerpackung, &dsKategorie, &dsLager,
+                        &dsEinstellung, &dsLagerausgangTemp, &dsNewNumber, &dsLogos})
+        ds->close();
+}
+
+void TDM::openDatabase(tessarel::Connection& connection, const QString& path, bool foreignKeys) {
+    const QByteArray key = DatabaseKey();
+    if (IsPlainSQLiteFile(path)) {
+        // A file that was never encrypted: read it once and continue on an encrypted copy;
+        // the original stays untouched until the whole start-up has succeeded.
+        const QString copyPath = path + ".encrypting";
+        RemoveWithJournal(copyPath);
+        try {
+            connection.open(path, QByteArray(), foreignKeys);
+            Statement attach(connection, "ATTACH DATABASE ?1 AS encrypted KEY ?2;");
+            attach.bind(1, copyPath).bind(2, key).exec();
+            connection.exec("SELECT sqlcipher_export('encrypted');");
+            connection.exec("DETACH DATABASE encrypted;");
+            connection.close();
+            connection.open(copyPath, key, foreignKeys);
+        } catch (const TessarelError& e) {
+            connection.close();
+            RemoveWithJournal(copyPath);
+            throw TessarelError(QString("Tessarel\r\rDie Datenbank %1 konnte nicht verschlüsselt "
+                                        "werden:\r%2")
+                                    .arg(QDir::toNativeSeparators(path), e.message()));
+        }
+        pending_.push_back(std::make_unique<PendingFile>(
+            PendingFile{&connection, path, copyPath, foreignKeys}));
+    } else {
+        try {
+            connection.open(path, key, foreignKeys);
+        } catch (const TessarelError&) {
+            throw TessarelError(
+                QString("Tessarel\r\rDie Datenbank %1 kann nicht geöffnet werden.\rDie Datei ist "
+                        "keine Datenbank dieses Programms oder mit einem anderen Schlüssel "
+                        "verschlüsselt.")
+                    .arg(QDir::toNativeSeparators(path)));
+        }
+    }
+    connection.exec("PRAGMA auto_vacuum = 1;");
+}
+
+void TDM::OpenConnections() {
+    if (!LibraryEncrypts())
+        throw TessarelError("Tessarel\r\rDie Datenbankbibliothek verschlüsselt nicht. Ohne "
+                            "Verschlüsselung wird die Datenbank nicht geöffnet.");
+    CloseConnections();
+    // POSIX has no exclusive open, so a lock file beside data.db marks the user of the
+    // data folder; a crashed process's stale lock is noticed by its dead process id.
+    lock_ = std::make_unique<QLockFile>(Paths().databaseFile() + ".lock");
+    lock_->setStaleLockTime(0);
+    if (!lock_->tryLock(0)) {
+        lock_.reset();
+        throw TessarelError(kLockedText);
+    }
+    try {
+        openDatabase(Connection, Paths().databaseFile(), true);
+        openDatabase(ConnectionLogos, Paths().logosFile(), false);
+    } catch (...) {
+        discardPendingFiles();
+        CloseConnections();
+        throw;
+    }
+}
+
+void TDM::CloseConnections() {
+    Connection.close();
+    ConnectionLogos.close();
+    lock_.reset();
+}
+
+void TDM::finishPendingFiles() {
+    for (auto& p : pending_) {
+        p->connection->close();
+        std::error_code ec;
+        std::filesystem::rename(p->copyPath.toStdU16String(), p->path.toStdU16String(), ec);
+        if (ec)
+            throw TessarelError(QString("Tessarel\r\rDie verschlüsselte Datenbank %1 konnte nicht "
+                                        "gespeichert werden:\r%2")
+                                    .arg(QDir::toNativeSeparators(p->path),
+                                         QString::fromLocal8Bit(ec.message().c_str())));
+        p->connection->open(p->path, DatabaseKey(), p->foreignKeys);
+    }
+    pending_.clear();
+}
+
+void TDM::discardPendingFiles() {
+    for (auto& p : pending_) {
+        p->connection->close();
+        RemoveWithJournal(p->copyPath);
+    }
+    pending_.clear();
+}
+
+void TDM::StartTransaction() { Connection.startTransaction(); }
+
+void TDM::CommitTransaction() { Connection.commit(); }
+
+bool TDM::RollbackTransaction() {
+    if (!Connection.inTransaction())
+        return false;
+    Connection.rollback();
+    return true;
+}
+
+void TDM::DataModuleCreate(const QStringList& arguments) {
+    try {
+        OpenConnections();
+        try {
+            StartTransaction();
+            CreateTables(arguments);
+            CommitTransaction();
+            StartTransaction();
+            for (const char* table : {"LAGER", "AUSGANG", "SPRENGMITTEL", "KATEGORIE", "VERPACKUNG",
+                                      "LAGERVERWALTER", "LIEFERANT", "EMPFAENGER", "VERPACKUNG"})
+                SetLastNumber(table);
+            CommitTransaction();
+        } catch (...) {
+            RollbackTransaction();
+            throw;
+        }
+        closeDatasets();
+        finishPendingFiles();
+    } catch (...) {
+        closeDatasets();
+        discardPendingFiles();
+        CloseConnections();
+        throw;
+    }
+}
+
+void TDM::CreateTables(const QStringList& arguments) {
+    Connection.exec(Fmt(FCreateNewNumber, {"NEWNUMBER"}));
+
+    Connection.exec(Fmt(FCreateKategorie, {"KATEGORIE"}));
+    dsKategorie.setSQL(FSelectKategorie);
+    dsKategorie.open();
+    const bool noCategories = dsKategorie.isEmpty();
+    dsKategorie.close();
+    if (noCategories)
+        ResetKategorie(*this, "KATEGORIE", FCreateKategorie);
+
+    Connection.exec(Fmt(FCreateEinstellung, {"EINSTELLUNG"}));
+    dsEinstellung.setSQL(FSelectEinstellung);
+    dsEinstellung.open();
+    if (!dsEinstellung.isEmpty()) {
+        if (!arguments.isEmpty() && arguments.first().toUpper() == "-RESETLOGIN") {
+            dsEinstellung.edit();
+            dsEinstellung.setField("LOGIN", 0);
+            dsEinstellung.post();
+        }
+    } else {
+        dsEinstellung.append();
+        dsEinstellung.setField("DATABASEVERSION", 9);
+        dsEinstellung.setField("LOGIN", 0);
+        dsEinstellung.setField("DECIMALS_MENGE", 3);
+        dsEinstellung.setField("DECIMALS_NEM", 3);
+        dsEinstellung.setField("NORMALIZE_CODE", 1);
+        dsEinstellung.setField("SUBSET", 1);
+        dsEinstellung.setField("FOOTER_MIDDLE_HEADER", "Bankverbindung");
+        dsEinstellung.setField("FOOTER_RIGHT_HEADER", "Information");
+        dsEinstellung.post();
+    }
+    schemaVersion_ = dsEinstellung.field("DATABASEVERSION").toInt();
+    dsEinstellung.close();
+
+    Connection.exec(Fmt(FCreateLieferant, {"LIEFERANT"}));
+    Connection.exec(Fmt(FCreateSprengmittel, {"SPRENGMITTEL"}));
+    Connection.exec(Fmt(FCreateVerpackung, {"VERPACKUNG"}));
+    Connection.exec(Fmt(FCreateLagerverwalter, {"LAGERVERWALTER"}));
+    Connection.exec(Fmt(FCreateEmpfaenger, {"EMPFAENGER"}));
+    Connection.exec(Fmt(FCreateLagereingang, {"LAGER"}));
+    Connection.exec(Fmt(FCreateLagerausgang, {"AUSGANG"}));
+    setSelectTexts();
+    ClearLagerausgangTemp();
+
+    ConnectionLogos.exec(Fmt(FCreateLogos, {"LOGOS"}));
+    dsLogos.setSQL(FSelectLogos);
+    dsLogos.open();
+    const bool haveLogos = !dsLogos.isEmpty();
+    dsLogos.close();
+    if (haveLogos) {
+        ConnectionLogos.exec("DELETE FROM LOGOS WHERE NAME='Rechnung';\n"
+                             "UPDATE LOGOS SET NAME='Verbrauch' WHERE NAME='Eigenbedarf';\n"
+                             "UPDATE LOGOS SET NAME='Lagereingang' WHERE NAME='Wareneingang';\n"
+                             "INSERT OR IGNORE INTO LOGOS VALUES(60, 'Lagerausgang', NULL);");
+    } else {
+        ConnectionLogos.exec("INSERT INTO LOGOS VALUES(10, 'Ausgabeschein', NULL);\n"
+                             "INSERT INTO LOGOS VALUES(20, 'Verbrauch', NULL);\n"
+                             "INSERT INTO LOGOS VALUES(40, 'Lagerbestand', NULL);\n"
+                             "INSERT INTO LOGOS VALUES(50, 'Lagereingang', NULL);\n"
+                             "INSERT INTO LOGOS VALUES(60, 'Lagerausgang', NULL);");
+    }
+
+    if (schemaVersion_ < 9) {
+        if (schemaVersion_ < 5)
+            throw TessarelError(QString("Datenbankversion V%1 wird nicht mehr unterstützt!\r\r"
+                                        "Wenden Sie sich an Ihren Softwarelieferant.")
+                                    .arg(schemaVersion_));
+        UpgradeSchema(*this, schemaVersion_);
+        Connection.exec("UPDATE EINSTELLUNG SET DATABASEVERSION=9;");
+    }
+
+    setSelectTexts();
+    for (const char* table : {"LAGERVERWALTER", "LIEFERANT", "EMPFAENGER"})
+        CapitalizeColumn(*this, table, "LAND");
+    LoadSettings(dsEinstellung);
+}
+
+void TDM::ClearLagerausgangTemp() {
+    WaitCursor wait;
+    dsLagerausgangTemp.close();
+    Connection.exec("DROP TABLE IF EXISTS LAGERTEMP;");
+    Connection.exec(Fmt(FCreateLagerausgang, {"LAGERTEMP"}));
+    dsLagerausgangTemp.setSQL(Fmt(schema::kSelectSimple, {"LAGERTEMP"}));
+    dsLagerausgangTemp.setUpdatingTable("LAGERTEMP");
+}
+
+void TDM::DsBeforePost(Dataset& dataset) {
+    static const struct {
+        int tag;
+        const char* table;
+    } numbered[] = {{10, "LIEFERANT"}, {20, "SPRENGMITTEL"}, {30, "LAGERVERWALTER"},
+                    {40, "EMPFAENGER"}, {50, "LAGER"},       {55, "AUSGANG"},
+                    {60, "VERPACKUNG"}};
+    const char* table = nullptr;
+    for (const auto& n : numbered)
+        if (n.tag == dataset.tag())
+            table = n.table;
+    if (!table)
+        return;
+    SetNextNumber(dataset, table);
+    if (dataset.tag() > 40)
+        return;
+    try {
+        for (int c = 0; c < dataset.fieldCount(); ++c) {
+            if (!dataset.fieldWritable(c))
+                continue;
+            const QVariant v = dataset.field(c);
+            if (v.typeId() != QMetaType::QString)
+                continue;
+            QString text = v.toString().trimmed();
+            if (dataset.fieldName(c).compare("LAND", Qt::CaseInsensitive) == 0)
+                text = CodeToCountry(CountryToCode(text));
+            if (text != v.toString())
+                dataset.setField(c, text);
+        }
+    } catch (const TessarelError&) {
+        // A failed tidy-up must not stop the row from being stored.
+    }
+}
+
+void LoadSettings(Dataset& ds) {
+    ds.open();
+    ProgramSettings s;
+    if (!ds.isEmpty()) {
+        auto text = [&](const char* f) { return ds.field(f).toString(); };
+        auto number = [&](const char* f) { return ds.field(f).toInt(); };
+        s.databaseVersion = number("DATABASEVERSION");
+        s.login = number("LOGIN");
+        s.loginUser = text("LOGINUSER");
+        s.loginPassword = text("LOGINPASSWORD");
+        s.decimalsMenge = number("DECIMALS_MENGE");
+        s.decimalsNem = number("DECIMALS_NEM");
+        s.subset = number("SUBSET");
+        s.normalizeCode = number("NORMALIZE_CODE");
+        s.footerMiddleHeader = text("FOOTER_MIDDLE_HEADER");
+        s.footerMiddle = text("FOOTER_MIDDLE");
+        s.footerRightHeader = text("FOOTER_RIGHT_HEADER");
+        s.footerRight = text("FOOTER_RIGHT");
+    }
+    ds.close();
+    SetCurrentSettings(s);
+}
+
+} // namespace tessarel
