@@ -1,0 +1,281 @@
+#include "app/Backup.h"
+#include "app/AppPaths.h"
+#include "app/Clock.h"
+#include "app/Error.h"
+#include "app/RememberedAnswers.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TempDataFolder.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <map>
+#include <zip.h>
+
+using namespace tessarel;
+using tessarel::test::ScriptedPrompter;
+using tessarel::test::TempDataFolder;
+
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& content) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+struct EntryInfo {
+    QByteArray content;
+    zip_uint16_t method = 0;
+};
+
+// Entry name (as raw UTF-8 from the archive) -> content and compression method.
+std::map<QString, EntryInfo> ReadArchive(const QString& path) {
+    std::map<QString, EntryInfo> result;
+    int err = 0;
+    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+    if (!za)
+        return result;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(za, zip_uint64_t(i), ZIP_FL_ENC_RAW, &st);
+        EntryInfo info;
+        info.method = st.comp_method;
+        info.content.resize(qsizetype(st.size));
+        zip_file_t* zf = zip_fopen_index(za, zip_uint64_t(i), 0);
+        zip_fread(zf, info.content.data(), st.size);
+        zip_fclose(zf);
+        result[QString::fromUtf8(st.name)] = info;
+    }
+    zip_close(za);
+    return result;
+}
+
+// Builds an archive with the given raw entry names and contents.
+void MakeArchive(const QString& path,
+                 const std::vector<std::pair<QByteArray, QByteArray>>& entries) {
+    int err = 0;
+    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(za, nullptr);
+    for (const auto& [name, content] : entries) {
+        void* copy = malloc(size_t(content.size()));
+        memcpy(copy, content.constData(), size_t(content.size()));
+        zip_source_t* src = zip_source_buffer(za, copy, zip_uint64_t(content.size()), 1);
+        ASSERT_GE(zip_file_add(za, name.constData(), src, ZIP_FL_ENC_UTF_8), 0) << name.constData();
+    }
+    ASSERT_EQ(zip_close(za), 0);
+}
+
+QStringList FilesBelow(const QString& dir) {
+    QStringList files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(dir).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+struct CountingConnections {
+    QStringList calls;
+    BackupConnections hooks() {
+        return {[this] { calls << "close"; }, [this] { calls << "reopen"; }};
+    }
+};
+
+class CancelAfter : public ZipProgress {
+public:
+    explicit CancelAfter(int files) : limit(files) {}
+    void packing(int index, const QString&) override { seen = index + 1; }
+    bool cancelled() override { return seen >= limit; }
+    int limit;
+    int seen = 0;
+};
+
+// ---- what a backup holds ---------------------------------------------------------------
+
+struct ContentCase {
+    const char* name;
+    QString dataDirBelowRoot; // empty: the default data folder
+    bool settingsIncluded;
+};
+
+class BackupContent : public ::testing::TestWithParam<ContentCase> {};
+
+TEST_P(BackupContent, HoldsTheDataFolderUnderRelativeSlashNames) {
+    TempDataFolder folder(GetParam().dataDirBelowRoot);
+    ScriptedPrompter prompter;
+    const QString data = Paths().dataDir;
+    WriteFile(data + "/data.db", "db");
+    WriteFile(data + "/Prints/Lager/Bestand 2024.pdf", "pdf");
+    WriteFile(data + "/Reports/Prüfliste äöü.fr3", "umlaut");
+    WriteRememberedAnswer(300, mrYes);
+
+    QTemporaryDir out;
+    const QString target = out.path() + "/Sicherung.zip";
+    CountingConnections connections;
+    ZipProgress progress;
+    EXPECT_TRUE(BackupDataFolder(target, progress, connections.hooks()));
+
+    EXPECT_EQ(connections.calls, QStringList({"close", "reopen"}));
+    const auto entries = ReadArchive(target);
+    QStringList names;
+    for (const auto& [name, info] : entries) {
+        names << name;
+        EXPECT_EQ(info.method, ZIP_CM_DEFLATE) << name.toStdString();
+    }
+    EXPECT_TRUE(names.contains("data.db"));
+    EXPECT_TRUE(names.contains("Prints/Lager/Bestand 2024.pdf"));
+    EXPECT_TRUE(names.contains("Reports/Prüfliste äöü.fr3"));
+    EXPECT_EQ(entries.at("Reports/Prüfliste äöü.fr3").content, QByteArray("umlaut"));
+    EXPECT_EQ(names.contains("Tessarel.ini"), GetParam().settingsIncluded);
+    EXPECT_EQ(names.contains("messages.ini"), GetParam().settingsIncluded);
+    for (const QString& name : names)
+        EXPECT_FALSE(name.startsWith('/') || name.contains('\\')) << name.toStdString();
+
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.lastText(),
+              "Datensicherung\rDie Datensicherung wurde erfolgreich durchgeführt.");
+}
+
+INSTANTIATE_TEST_SUITE_P(DataFolder, BackupContent,
+                         ::testing::Values(ContentCase{"Default", {}, true},
+                                           ContentCase{"Moved", "Moved/Daten", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- ending without a complete archive -------------------------------------------------
+
+class BackupEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int i = 0; i < 5; ++i)
+            WriteFile(Paths().dataDir + QString("/Prints/Lager/%1.pdf").arg(i),
+                      QByteArray(200000, char('a' + i)));
+        before = FilesBelow(Paths().dataDir);
+    }
+    TempDataFolder folder;
+    ScriptedPrompter prompter;
+    CountingConnections connections;
+    QTemporaryDir out;
+    QStringList before;
+};
+
+TEST_F(BackupEnd, CancelLeavesNoArchiveAndSaysNothing) {
+    CancelAfter progress(2);
+    const QString target = out.path() + "/Sicherung.zip";
+    EXPECT_FALSE(BackupDataFolder(target, progress, connections.hooks()));
+    EXPECT_EQ(FilesBelow(out.path()), QStringList()); // neither archive nor temporary file
+    EXPECT_EQ(connections.calls, QStringList({"close", "reopen"}));
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(BackupEnd, CancelKeepsAnEarlierBackupOfTheSameName) {
+    const QString target = out.path() + "/Sicherung.zip";
+    WriteFile(target, "earlier backup");
+    CancelAfter progress(1);
+    EXPECT_FALSE(BackupDataFolder(target, progress, connections.hooks()));
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("earlier backup"));
+}
+
+TEST_F(BackupEnd, UnwritableTargetShowsErrorAndReopens) {
+    WriteFile(out.path() + "/NoFolder", "a file, not a folder");
+    ZipProgress progress;
+    EXPECT_FALSE(
+        BackupDataFolder(out.path() + "/NoFolder/Sicherung.zip", progress, connections.hooks()));
+    EXPECT_EQ(connections.calls, QStringList({"close", "reopen"}));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].caption, "Fehler");
+    EXPECT_TRUE(prompter.shown[0].heading.startsWith("Die Datensicherung"))
+        << prompter.shown[0].heading.toStdString();
+    EXPECT_EQ(FilesBelow(Paths().dataDir), before);
+    EXPECT_EQ(FilesBelow(out.path()), QStringList({"NoFolder"}));
+}
+
+TEST_F(BackupEnd, FailingCloseStillReopens) {
+    ZipProgress progress;
+    BackupConnections hooks{[] { throw TessarelError("Datenbank belegt"); },
+                            [this] { connections.calls << "reopen"; }};
+    EXPECT_FALSE(BackupDataFolder(out.path() + "/Sicherung.zip", progress, hooks));
+    EXPECT_EQ(connections.calls, QStringList({"reopen"}));
+    EXPECT_EQ(prompter.lastText(), "Datenbank belegt");
+    EXPECT_EQ(FilesBelow(out.path()), QStringList());
+}
+
+TEST(BackupName, JoinsTitleAndTimeStamp) {
+    TempDataFolder folder;
+    FixedClock clock(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+    SetClock(&clock);
+    EXPECT_EQ(ProposedBackupName(), "Backup_Tessarel V4.26_20240305-140709.zip");
+    SetClock(nullptr);
+}
+
+TEST(ZipEntryNames, RelativeTrimmedAndCut) {
+    EXPECT_EQ(ZipEntryName("/d/Prints/Lager/a.pdf", "/d"), "Prints/Lager/a.pdf");
+    EXPECT_EQ(ZipEntryName("/d/" + QString(300, 'x'), "/d"), QString(255, 'x'));
+    EXPECT_EQ(ZipEntryName("/elsewhere/b.txt", "/d"), "b.txt");
+}
+
+// ---- unpacking -------------------------------------------------------------------------
+
+class Unzip : public ::testing::Test {
+protected:
+    QTemporaryDir root;
+    QString archive() const { return root.path() + "/in.zip"; }
+    QString target() const { return root.path() + "/Temp/Import"; }
+};
+
+TEST_F(Unzip, KeepsRelativePaths) {
+    MakeArchive(archive(), {{"lieferung.xml", "<a/>"}, {"Unter/Ördner/b.xml", "<b/>"}});
+    EXPECT_TRUE(UnzipFile(archive(), target()));
+    EXPECT_EQ(FilesBelow(target()), QStringList({"Unter/Ördner/b.xml", "lieferung.xml"}));
+}
+
+struct SlipCase {
+    const char* name;
+    QByteArray entry;
+};
+
+class ZipSlip : public Unzip, public ::testing::WithParamInterface<SlipCase> {};
+
+TEST_P(ZipSlip, RefusesWholeArchiveAndWritesNothing) {
+    MakeArchive(archive(), {{"gut.xml", "<a/>"}, {GetParam().entry, "böse"}});
+    try {
+        UnzipFile(archive(), target());
+        FAIL() << "extracted";
+    } catch (const TessarelError& e) {
+        EXPECT_TRUE(e.message().startsWith("Unzulässiger Pfad in der ZIP-Datei\r\r"))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(FilesBelow(root.path()), QStringList({"in.zip"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, ZipSlip,
+                         ::testing::Values(SlipCase{"ParentFolder", "../boese.txt"},
+                                           SlipCase{"ParentInside", "Unter/../../boese.txt"},
+                                           SlipCase{"Backslashes", "..\\boese.txt"},
+                                           SlipCase{"Absolute", "/tmp/boese.txt"},
+                                           SlipCase{"DriveLetter", "C:/boese.txt"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Unzip, RefusesArchiveThatUnpacksTooLarge) {
+    MakeArchive(archive(),
+                {{"a.xml", QByteArray(600 * 1024, ' ')}, {"b.xml", QByteArray(600 * 1024, ' ')}});
+    try {
+        UnzipFile(archive(), target(), 1024 * 1024);
+        FAIL() << "extracted";
+    } catch (const TessarelError& e) {
+        EXPECT_TRUE(e.message().startsWith("ZIP-Datei zu groß\r\r")) << e.message().toStdString();
+    }
+    EXPECT_FALSE(QDir(target()).exists());
+}
+
+TEST_F(Unzip, MissingArchiveIsAnError) {
+    EXPECT_THROW(UnzipFile(root.path() + "/fehlt.zip", target()), TessarelError);
+}
+
+} // namespace
