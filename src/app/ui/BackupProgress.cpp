@@ -1,0 +1,132 @@
+#include "app/ui/BackupProgress.h"
+
+#include "app/AppPaths.h"
+#include "app/MessageDialog.h"
+#include "app/Wait.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tessarel {
+
+BackupProgress::BackupProgress(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowStaysOnTopHint) {
+    setObjectName("BackupProgress");
+    setWindowTitle(QString("%1 - Backup").arg(Paths().appTitle));
+    setFixedWidth(420);
+
+    auto* caption = new QLabel("Verarbeite:", this);
+    caption->setObjectName("lblVerarbeite");
+    file_ = new QLabel("Datenaufbereitung ...", this);
+    file_->setObjectName("lblFile");
+    file_->setTextFormat(Qt::PlainText);
+    file_->setMinimumWidth(1);
+    file_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    bar_ = new QProgressBar(this);
+    bar_->setObjectName("pbProgress");
+    bar_->setRange(0, 0);
+    bar_->setValue(0);
+    bar_->setTextVisible(false);
+    abort_ = new QPushButton("Abbruch", this);
+    abort_->setObjectName("btnAbbruch");
+    abort_->setMinimumWidth(88);
+    connect(abort_, &QPushButton::clicked, this, &BackupProgress::askCancel);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(abort_);
+    buttons->addStretch();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->addWidget(caption);
+    layout->addWidget(file_);
+    layout->addSpacing(4);
+    layout->addWidget(bar_);
+    layout->addSpacing(6);
+    layout->addLayout(buttons);
+    sinceEvents_.start();
+}
+
+void BackupProgress::started(int fileCount) {
+    cancel_ = false;
+    abort_->setEnabled(true);
+    bar_->setRange(0, std::max(0, fileCount - 1));
+    bar_->setValue(0);
+    if (fileCount > 1) {
+        adjustSize();
+        if (QWidget* owner = parentWidget())
+            move(owner->frameGeometry().center() - rect().center());
+        show();
+        raise();
+    }
+    keepResponsive();
+}
+
+void BackupProgress::packing(int index, const QString& path) {
+    const QString shown = QDir::toNativeSeparators(path);
+    file_->setText(file_->fontMetrics().elidedText(shown, Qt::ElideMiddle, file_->width()));
+    file_->setToolTip(shown);
+    bar_->setValue(index);
+    Wait(10);
+}
+
+bool BackupProgress::cancelled() {
+    // Asked many times per file while libzip writes; the window is kept alive without
+    // spending the packing time on event processing.
+    if (sinceEvents_.elapsed() >= 40)
+        keepResponsive();
+    return cancel_;
+}
+
+void BackupProgress::finished(bool complete) {
+    if (complete) {
+        bar_->setValue(bar_->maximum());
+        keepResponsive();
+        if (isVisible())
+            Wait(500);
+    }
+    hide();
+}
+
+void BackupProgress::reject() {
+    if (abort_->isEnabled())
+        askCancel();
+}
+
+void BackupProgress::askCancel() {
+    cancel_ = AskYesNo("Bestätigung", "Vorgang soll abgebrochen werden.\r\rSind Sie sicher?", 0,
+                       mtQuestion);
+    abort_->setEnabled(!cancel_);
+}
+
+void BackupProgress::keepResponsive() {
+    QCoreApplication::processEvents();
+    sinceEvents_.restart();
+}
+
+bool Backup(QWidget* owner, const BackupConnections& connections) {
+    QFileDialog dialog(owner, "Datensicherung speichern unter", BackupDir(), "ZIP-Dateien (*.zip)");
+    dialog.setObjectName("dlgBackupSave");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix("zip");
+    dialog.selectFile(ProposedBackupName());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    const QString target = dialog.selectedFiles().constFirst();
+    SetBackupDir(QFileInfo(target).absolutePath());
+
+    BackupProgress progress(owner);
+    return BackupDataFolder(target, progress, connections);
+}
+
+} // namespace tessarel
