@@ -3,8 +3,20 @@
 // the delivery-file reader and the editors.
 
 #include <QString>
+#include <QStringView>
 
 namespace tessarel {
+
+// text without the characters at both ends for which isTrimmed(QChar) holds.
+template <class Pred> QStringView TrimIf(QStringView text, Pred isTrimmed) {
+    qsizetype b = 0;
+    qsizetype e = text.size();
+    while (b < e && isTrimmed(text[b]))
+        ++b;
+    while (e > b && isTrimmed(text[e - 1]))
+        --e;
+    return text.mid(b, e - b);
+}
 
 // First occurrence of sub in text that begins at position start or later; 0 when none.
 int Pos(const QString& sub, const QString& text, int start = 1);
