@@ -16,6 +16,8 @@ public:
     explicit IniFile(const QString& path);
 
     const QString& path() const { return path_; }
+    // Names the file that load() and save() use, without reading it.
+    void setPath(const QString& path) { path_ = path; }
     // Re-reads the file from disk (empty when missing/unreadable). False on read error.
     bool load();
     // Parses text (Latin-1 bytes) in place of the current content.
@@ -36,6 +38,8 @@ public:
     // Accepts "TRUE, YES, Y" / "FALSE, NO, N" and numbers.
     bool readBool(const QString& section, const QString& key, bool defaultValue) const;
 
+    // Adds the section (empty) at the end when it does not exist yet.
+    void writeSection(const QString& section);
     void writeString(const QString& section, const QString& key, const QString& value);
     void writeInteger(const QString& section, const QString& key, int value);
     void writeBool(const QString& section, const QString& key, bool value);
@@ -53,6 +57,7 @@ private:
         std::vector<Entry> entries;
     };
     Section* findSection(const QString& name);
+    Section& sectionFor(const QString& name);
     const Section* findSection(const QString& name) const;
 
     QString path_;
