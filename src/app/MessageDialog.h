@@ -5,6 +5,7 @@
 #include "app/Prompter.h"
 
 #include <QString>
+#include <exception>
 
 namespace tessarel {
 
