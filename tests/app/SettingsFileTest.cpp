@@ -75,6 +75,12 @@ TEST(ResetSettings, AFailedWriteIsNotReportedAsSuccess) {
     EXPECT_EQ(prompter.shown[0].heading, "Einstellungen konnten nicht zurückgesetzt werden.");
 }
 
+TEST(StartFolders, WithoutDefaultDirTheProgramDataFolderIsUsedAndWritten) {
+    TempDataFolder folder;
+    EXPECT_EQ(Paths().dataDir, Paths().programDataDir);
+    EXPECT_EQ(ReadDefaultDir(Paths().settingsFile(), "none"), Paths().programDataDir);
+}
+
 TEST(StartFolders, TrailingDelimiterOfDefaultDirIsDropped) {
     TempDataFolder folder("moved/data/");
     EXPECT_EQ(Paths().dataDir, folder.root() + "/moved/data");
