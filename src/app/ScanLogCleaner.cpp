@@ -1,0 +1,566 @@
+#include "app/ScanLogCleaner.h"
+
+#include "app/Error.h"
+#include "app/MessageDialog.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <windows.h>
+#else
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace tessarel {
+
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+constexpr qint64 kLogReadBuffer = 1 << 20;
+constexpr qint64 kWriteBuffer = 1 << 18;
+// Read buffers of all block files together during a merge.
+constexpr qint64 kMergeBuffers = 32 << 20;
+
+// Byte rank for the line order. UTF-8 byte order equals code-point order, which differs
+// from UTF-16 order only in that U+E000..U+FFFF (lead bytes EE, EF) must follow the
+// supplementary planes (lead bytes F0..F4, surrogate pairs in UTF-16). Ranking EE and EF
+// above every other byte fixes that; as a permutation of all bytes it still orders any
+// byte string, valid or not, totally.
+constexpr uint8_t Rank(uint8_t b) {
+    return b < 0xEE ? b : b >= 0xF0 ? b - 2 : b + 0x10;
+}
+
+// ---- files ------------------------------------------------------------------------------
+
+QString ReasonOf(const QFile& file) {
+    return file.errorString();
+}
+
+[[noreturn]] void FailFile(const char* what, const QString& path, const QString& reason) {
+    throw TessarelError(QString("Datei %1 konnte nicht %2 werden: %3").arg(path, what, reason));
+}
+
+bool DefaultRename(const QString& from, const QString& to, QString& error) {
+#ifdef Q_OS_WIN
+    // Like the plain Windows rename: fails when the target exists or a file is in use.
+    if (MoveFileExW(reinterpret_cast<const wchar_t*>(from.utf16()),
+                    reinterpret_cast<const wchar_t*>(to.utf16()), MOVEFILE_WRITE_THROUGH))
+        return true;
+    error = QString("Fehler %1").arg(GetLastError());
+    return false;
+#else
+    // QFile::rename would fall back to copy and delete, which is not atomic.
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    error = QString::fromLocal8Bit(strerror(errno));
+    return false;
+#endif
+}
+
+// Makes a rename in the folder durable before the next step relies on it.
+void SyncFolderOf(const QString& path) {
+#ifndef Q_OS_WIN
+    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(path);
+#endif
+}
+
+bool SyncFile(QFile& file) {
+#ifdef Q_OS_WIN
+    return _commit(file.handle()) == 0;
+#else
+    return ::fsync(file.handle()) == 0;
+#endif
+}
+
+// Lines of a file as byte views, each valid until the next call. A line ends at LF; one
+// CR directly before it (or before the end of the file) belongs to the line end.
+class LineReader {
+public:
+    LineReader(const QString& path, qint64 bufferSize, bool skipBom)
+        : file_(path), buffer_(size_t(bufferSize)) {
+        if (!file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            FailFile("gelesen", path, ReasonOf(file_));
+        if (skipBom) {
+            fill();
+            if (std::string_view(buffer_.data(), end_).starts_with(kBom))
+                pos_ = kBom.size();
+        }
+    }
+
+    bool next(std::string_view& line) {
+        carry_.clear();
+        for (;;) {
+            const char* from = buffer_.data() + pos_;
+            if (const void* lf = memchr(from, '\n', end_ - pos_)) {
+                const size_t n = static_cast<const char*>(lf) - from;
+                pos_ += n + 1;
+                if (carry_.empty()) {
+                    line = std::string_view(from, n);
+                } else {
+                    carry_.append(from, n);
+                    line = carry_;
+                }
+                dropCr(line);
+                return true;
+            }
+            carry_.append(from, end_ - pos_);
+            pos_ = end_;
+            if (!fill()) {
+                if (carry_.empty())
+                    return false;
+                line = carry_;
+                dropCr(line);
+                return true;
+            }
+        }
+    }
+
+private:
+    static void dropCr(std::string_view& line) {
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+    }
+
+    // Refills the buffer; false at the end of the file.
+    bool fill() {
+        const qint64 n = file_.read(buffer_.data(), qint64(buffer_.size()));
+        if (n < 0)
+            FailFile("gelesen", file_.fileName(), ReasonOf(file_));
+        pos_ = 0;
+        end_ = size_t(n);
+        return n > 0;
+    }
+
+    QFile file_;
+    std::vector<char> buffer_;
+    size_t pos_ = 0;
+    size_t end_ = 0;
+    std::string carry_;
+};
+
+class LineWriter {
+public:
+    explicit LineWriter(const QString& path) : file_(path) {
+        if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+            FailFile("erstellt", path, ReasonOf(file_));
+        buffer_.reserve(size_t(kWriteBuffer));
+    }
+
+    void write(std::string_view bytes) {
+        if (buffer_.size() + bytes.size() > size_t(kWriteBuffer))
+            flush();
+        if (bytes.size() > size_t(kWriteBuffer))
+            writeThrough(bytes.data(), bytes.size());
+        else
+            buffer_.append(bytes);
+    }
+
+    void writeLine(std::string_view line) {
+        write(line);
+        write("\r\n");
+    }
+
+    // Everything on disk (with sync: also past a power loss), then closed.
+    void finish(bool sync) {
+        flush();
+        if (sync && !SyncFile(file_))
+            FailFile("geschrieben", file_.fileName(), ReasonOf(file_));
+        file_.close();
+    }
+
+private:
+    void flush() {
+        writeThrough(buffer_.data(), buffer_.size());
+        buffer_.clear();
+    }
+
+    void writeThrough(const char* data, size_t size) {
+        while (size > 0) {
+            const qint64 n = file_.write(data, qint64(size));
+            if (n <= 0)
+                FailFile("geschrieben", file_.fileName(), ReasonOf(file_));
+            data += n;
+            size -= size_t(n);
+        }
+    }
+
+    QFile file_;
+    std::string buffer_;
+};
+
+// ---- split: one block of distinct lines --------------------------------------------------
+
+// The distinct lines of one block: bytes in one arena, found again through an
+// open-addressing hash table, so a block costs little beyond its text.
+class LineBlock {
+public:
+    int size() const { return int(entries_.size()); }
+
+    // False when the line is already in the block.
+    bool insert(std::string_view line) {
+        if ((entries_.size() + 1) * 2 > slots_.size())
+            grow();
+        const uint64_t h = std::hash<std::string_view>{}(line);
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            const uint32_t slot = slots_[i];
+            if (slot == 0) {
+                slots_[i] = uint32_t(entries_.size() + 1);
+                entries_.push_back({arena_.size(), uint32_t(line.size()), h});
+                arena_.append(line);
+                return true;
+            }
+            const Entry& e = entries_[slot - 1];
+            if (e.hash == h && view(e) == line)
+                return false;
+        }
+    }
+
+    // The lines in cleaned-log order.
+    std::vector<std::string_view> sorted() const {
+        std::vector<std::string_view> lines;
+        lines.reserve(entries_.size());
+        for (const Entry& e : entries_)
+            lines.push_back(view(e));
+        std::sort(lines.begin(), lines.end(), [](std::string_view a, std::string_view b) {
+            return CompareScanLines(a, b) < 0;
+        });
+        return lines;
+    }
+
+    void clear() {
+        entries_.clear();
+        arena_.clear();
+        std::fill(slots_.begin(), slots_.end(), 0);
+    }
+
+private:
+    struct Entry {
+        size_t offset;
+        uint32_t size;
+        uint64_t hash;
+    };
+
+    std::string_view view(const Entry& e) const {
+        return std::string_view(arena_.data() + e.offset, e.size);
+    }
+
+    void grow() {
+        slots_.assign(std::max<size_t>(1024, slots_.size() * 2), 0);
+        const size_t mask = slots_.size() - 1;
+        for (size_t k = 0; k < entries_.size(); ++k) {
+            size_t i = entries_[k].hash & mask;
+            while (slots_[i] != 0)
+                i = (i + 1) & mask;
+            slots_[i] = uint32_t(k + 1);
+        }
+    }
+
+    std::vector<Entry> entries_;
+    std::string arena_;
+    std::vector<uint32_t> slots_;
+};
+
+// ---- merge -----------------------------------------------------------------------------
+
+struct TMergeItem {
+    std::string_view Line;
+    int Index;
+};
+
+bool Greater(const TMergeItem& a, const TMergeItem& b) {
+    return CompareScanLines(a.Line, b.Line) > 0;
+}
+
+// Binary min-heap by line; ties keep the parent in place, then prefer the left child.
+class MergeHeap {
+public:
+    bool empty() const { return items_.empty(); }
+
+    void push(TMergeItem item) {
+        items_.push_back(item);
+        size_t i = items_.size() - 1;
+        while (i > 0 && Greater(items_[(i - 1) / 2], items_[i])) {
+            std::swap(items_[(i - 1) / 2], items_[i]);
+            i = (i - 1) / 2;
+        }
+    }
+
+    TMergeItem pop() {
+        const TMergeItem top = items_.front();
+        items_.front() = items_.back();
+        items_.pop_back();
+        size_t i = 0;
+        for (;;) {
+            size_t smallest = i;
+            const size_t left = 2 * i + 1;
+            const size_t right = left + 1;
+            if (left < items_.size() && Greater(items_[smallest], items_[left]))
+                smallest = left;
+            if (right < items_.size() && Greater(items_[smallest], items_[right]))
+                smallest = right;
+            if (smallest == i)
+                break;
+            std::swap(items_[i], items_[smallest]);
+            i = smallest;
+        }
+        return top;
+    }
+
+private:
+    std::vector<TMergeItem> items_;
+};
+
+// Merges sorted runs into out, dropping repeated lines; returns how many were dropped.
+qint64 MergeRuns(const std::vector<QString>& runs, LineWriter& out, qint64& written) {
+    const qint64 bufferSize =
+        std::clamp<qint64>(kMergeBuffers / qint64(std::max<size_t>(runs.size(), 1)), 4096, 1 << 18);
+    std::vector<std::unique_ptr<LineReader>> readers;
+    readers.reserve(runs.size());
+    MergeHeap heap;
+    for (const QString& run : runs) {
+        readers.push_back(std::make_unique<LineReader>(run, bufferSize, false));
+        std::string_view line;
+        if (readers.back()->next(line))
+            heap.push({line, int(readers.size() - 1)});
+    }
+
+    qint64 duplicates = 0;
+    std::string last;
+    bool any = false;
+    while (!heap.empty()) {
+        TMergeItem item = heap.pop();
+        if (!any || item.Line != last) {
+            out.writeLine(item.Line);
+            last.assign(item.Line);
+            any = true;
+            ++written;
+        } else {
+            ++duplicates;
+        }
+        if (readers[item.Index]->next(item.Line))
+            heap.push(item);
+    }
+    return duplicates;
+}
+
+// ---- the run ---------------------------------------------------------------------------
+
+class Cleaner {
+public:
+    Cleaner(const QString& logFile, int blockSize, const ScanLogCleanOptions& options)
+        : log_(logFile), blockSize_(blockSize), options_(options) {
+        if (!options_.rename)
+            options_.rename = DefaultRename;
+        options_.mergeFanIn = std::max(options_.mergeFanIn, 2);
+    }
+
+    // Whatever stopped the run, no temporary file stays behind; a result file that never
+    // replaced the log is only a partial copy.
+    ~Cleaner() {
+        removeBlockFiles();
+        if (partialResult_)
+            QFile::remove(resultFile());
+    }
+
+    qint64 run(qint64& written) {
+        split();
+        mergeDown();
+        merge(written);
+        removeBlockFiles();
+        replaceLog();
+        return duplicates_;
+    }
+
+private:
+    QString resultFile() const { return log_ + ".new"; }
+    QString backupFile() const { return log_ + ".backup"; }
+
+    QString newBlockFile() {
+        const QString name = log_ + QString(".tmp%1").arg(nextBlock_++, 8, 10, QChar('0'));
+        blocks_.push_back(name);
+        return name;
+    }
+
+    void split() {
+        LineReader reader(log_, kLogReadBuffer, true);
+        LineBlock block;
+        std::string_view line;
+        bool more = true;
+        while (more) {
+            while (block.size() < blockSize_ && (more = reader.next(line))) {
+                if (line.empty())
+                    continue;
+                if (!block.insert(line))
+                    ++duplicates_;
+            }
+            if (block.size() > 0) {
+                LineWriter out(newBlockFile());
+                for (std::string_view sorted : block.sorted())
+                    out.writeLine(sorted);
+                out.finish(false);
+                block.clear();
+            }
+        }
+    }
+
+    // Merges groups of block files until one merge can take all that are left.
+    void mergeDown() {
+        while (int(blocks_.size()) > options_.mergeFanIn) {
+            std::vector<QString> group(blocks_.begin(), blocks_.begin() + options_.mergeFanIn);
+            blocks_.erase(blocks_.begin(), blocks_.begin() + options_.mergeFanIn);
+            LineWriter out(newBlockFile());
+            qint64 ignored = 0;
+            duplicates_ += MergeRuns(group, out, ignored);
+            out.finish(false);
+            for (const QString& done : group)
+                QFile::remove(done);
+        }
+    }
+
+    void merge(qint64& written) {
+        QFile::remove(resultFile());
+        partialResult_ = true;
+        LineWriter out(resultFile());
+        out.write(kBom);
+        duplicates_ += MergeRuns(blocks_, out, written);
+        // The log is about to be replaced by this file: it must be on disk first.
+        out.finish(true);
+    }
+
+    void removeBlockFiles() {
+        for (const QString& block : blocks_)
+            QFile::remove(block);
+        blocks_.clear();
+    }
+
+    void replaceLog() {
+        QString reason;
+        QFile::remove(backupFile());
+        if (!options_.rename(log_, backupFile(), reason))
+            throw TessarelError(
+                QString("Originaldatei konnte nicht umbenannt werden: %1").arg(log_));
+        partialResult_ = false;
+        try {
+            SyncFolderOf(log_);
+            if (!options_.rename(resultFile(), log_, reason))
+                throw TessarelError("Die bereinigte Datei konnte nicht übernommen werden.");
+            SyncFolderOf(log_);
+            QFile::remove(backupFile());
+        } catch (...) {
+            restoreLog();
+            throw;
+        }
+    }
+
+    void restoreLog() {
+        QString reason;
+        if (QFile::exists(backupFile()) && !QFile::exists(log_))
+            options_.rename(backupFile(), log_, reason);
+    }
+
+    QString log_;
+    int blockSize_;
+    ScanLogCleanOptions options_;
+    std::vector<QString> blocks_;
+    int nextBlock_ = 0;
+    qint64 duplicates_ = 0;
+    bool partialResult_ = false;
+};
+
+ScanLogCleanResult Failed(const QString& message) {
+    ScanLogCleanResult r;
+    r.caption = "Fehler";
+    r.message = message;
+    r.type = mtError;
+    return r;
+}
+
+} // namespace
+
+int CompareScanLines(std::string_view a, std::string_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    size_t i = 0;
+    // Scans share long prefixes; skip equal words before looking at single bytes.
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x;
+        uint64_t y;
+        memcpy(&x, a.data() + i, 8);
+        memcpy(&y, b.data() + i, 8);
+        if (x != y)
+            break;
+    }
+    for (; i < n; ++i) {
+        const uint8_t x = uint8_t(a[i]);
+        const uint8_t y = uint8_t(b[i]);
+        if (x != y)
+            return Rank(x) < Rank(y) ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+ScanLogCleanResult CleanScanLogFile(const QString& logFile, int blockSize,
+                                    const ScanLogCleanOptions& options) {
+    const QFileInfo info(logFile);
+    if (!info.exists() || info.isDir()) {
+        ScanLogCleanResult r;
+        r.success = true;
+        r.caption = "Information";
+        r.message = QString("Scandatei %1 nicht vorhanden.").arg(info.fileName());
+        r.type = mtWarning;
+        return r;
+    }
+    if (blockSize < 1000)
+        return Failed("BlockSize sollte mindestens 1000 sein.");
+
+    Cleaner cleaner(logFile, blockSize, options);
+    ScanLogCleanResult r;
+    try {
+        r.duplicates = cleaner.run(r.linesWritten);
+    } catch (const TessarelError& e) {
+        return Failed(e.message());
+    } catch (const std::exception& e) {
+        return Failed(QString::fromLocal8Bit(e.what()));
+    }
+    r.success = true;
+    r.caption = "Information";
+    if (r.duplicates == 0) {
+        r.message = "Keine doppelten Einträge in Scandaten gefunden.";
+        r.type = mtWarning;
+    } else {
+        r.message =
+            QString("%1 Doppelte Einträge erfolgreich aus Scandaten entfernt.").arg(r.duplicates);
+        r.type = mtInformation;
+    }
+    return r;
+}
+
+ScanLogCleanResult CleanScanLog(const QString& logFile, int blockSize) {
+    const ScanLogCleanResult r = CleanScanLogFile(logFile, blockSize);
+    if (r.success)
+        ShowMessageBox(r.caption, r.message, 0, r.type);
+    else
+        ShowErrorMessage(r.message);
+    return r;
+}
+
+} // namespace tessarel

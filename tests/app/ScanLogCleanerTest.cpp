@@ -1,0 +1,270 @@
+#include "app/ScanLogCleaner.h"
+#include "app/Prompter.h"
+#include "support/ScriptedPrompter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <unistd.h>
+
+using namespace tessarel;
+
+namespace {
+
+const QByteArray kBom = "\xEF\xBB\xBF";
+
+class ScanLogCleanerTest : public ::testing::Test {
+protected:
+    QString log() const { return dir.path() + "/dmc.scan"; }
+
+    void writeLog(const QByteArray& bytes) const {
+        QFile f(log());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    QByteArray readLog() const {
+        QFile f(log());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    // Everything in the folder besides the log itself.
+    QStringList leftovers() const {
+        QStringList names = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        names.removeAll("dmc.scan");
+        return names;
+    }
+
+    // The cleaned form of distinct lines: BOM, ordinal UTF-16 order, CR LF.
+    static QByteArray cleaned(QStringList lines) {
+        std::sort(lines.begin(), lines.end()); // QString's < is ordinal on UTF-16 units
+        QByteArray out = kBom;
+        for (const QString& line : lines)
+            out += line.toUtf8() + "\r\n";
+        return out;
+    }
+
+    static QByteArray joined(const QStringList& lines, const char* end = "\r\n") {
+        QByteArray out;
+        for (const QString& line : lines)
+            out += line.toUtf8() + end;
+        return out;
+    }
+
+    // n distinct scans, numbered from `from`.
+    static QStringList scans(int from, int n) {
+        QStringList lines;
+        for (int i = from; i < from + n; ++i)
+            lines << QString("90DE033250%1240ART%2").arg(i, 16, 10, QChar('0')).arg(i % 7);
+        return lines;
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(ScanLogCleanerTest, TwoBlocksWithoutDuplicatesAreSortedAndRemoved) {
+    QStringList lines = scans(0, 1200);
+    std::reverse(lines.begin(), lines.end());
+    writeLog(joined(lines));
+
+    const ScanLogCleanResult r = CleanScanLogFile(log(), 1000);
+    EXPECT_TRUE(r.success);
+    EXPECT_EQ("Information", r.caption);
+    EXPECT_EQ("Keine doppelten Einträge in Scandaten gefunden.", r.message);
+    EXPECT_EQ(mtWarning, r.type);
+    EXPECT_EQ(1200, r.linesWritten);
+    EXPECT_EQ(cleaned(lines), readLog());
+    EXPECT_EQ(QStringList(), leftovers());
+}
+
+TEST_F(ScanLogCleanerTest, DuplicatesInsideAndAcrossBlocksAreCountedOnce) {
+    // Block 0 holds 1000 distinct lines (with 10 repeats inside it); block 1 repeats 300
+    // of them and adds 5 new ones.
+    QStringList lines = scans(0, 1000);
+    lines += scans(0, 10);
+    lines += scans(100, 300);
+    lines += scans(5000, 5);
+    writeLog(joined(lines));
+
+    const ScanLogCleanResult r = CleanScanLogFile(log(), 1000);
+    EXPECT_TRUE(r.success);
+    EXPECT_EQ(310, r.duplicates);
+    EXPECT_EQ("310 Doppelte Einträge erfolgreich aus Scandaten entfernt.", r.message);
+    EXPECT_EQ(mtInformation, r.type);
+    EXPECT_EQ(cleaned(scans(0, 1000) + scans(5000, 5)), readLog());
+    EXPECT_EQ(QStringList(), leftovers());
+}
+
+TEST_F(ScanLogCleanerTest, ManyBlocksMergedInSeveralPassesGiveTheSameResult) {
+    QStringList lines;
+    for (int round = 0; round < 3; ++round)
+        lines += scans(round * 1500, 3000); // overlapping ranges across ten blocks
+    writeLog(joined(lines));
+
+    ScanLogCleanOptions options;
+    options.mergeFanIn = 2;
+    const ScanLogCleanResult r = CleanScanLogFile(log(), 1000, options);
+    EXPECT_TRUE(r.success) << r.message.toStdString();
+    EXPECT_EQ(9000 - 6000, r.duplicates);
+    EXPECT_EQ(cleaned(scans(0, 6000)), readLog());
+    EXPECT_EQ(QStringList(), leftovers());
+}
+
+TEST_F(ScanLogCleanerTest, OrderIsUtf16CodeUnitsNotBytes) {
+    // U+FF21 sorts after the surrogate pair of U+1F600 in UTF-16, but before it in UTF-8.
+    const QStringList lines = {"Zebra",  "apple",   "Apple",
+                               "ä-Code", "a\uFF21", QString("a") + QString::fromUcs4(U"\U0001F600"),
+                               "a"};
+    writeLog(joined(lines + QStringList{"Apple"}));
+
+    const ScanLogCleanResult r = CleanScanLogFile(log(), 1000);
+    EXPECT_EQ(1, r.duplicates);
+    EXPECT_EQ(cleaned(lines), readLog()); // "Apple" and "apple" both stay
+}
+
+TEST_F(ScanLogCleanerTest, FileShapesAreReadAsLines) {
+    const QByteArray big(100 * 1024, 'x');
+    // BOM, LF and CR LF mixed, empty lines (not duplicates), a 100 kB line, no final break.
+    writeLog(kBom + "b\r\n\r\n\na\nb\r\n" + big + "\r\n\r\n" + big + "\nc");
+
+    const ScanLogCleanResult r = CleanScanLogFile(log(), 1000);
+    EXPECT_TRUE(r.success);
+    EXPECT_EQ(2, r.duplicates);
+    EXPECT_EQ(kBom + "a\r\nb\r\nc\r\n" + big + "\r\n", readLog());
+
+    // A second run finds nothing more and leaves the bytes alone.
+    const QByteArray once = readLog();
+    EXPECT_EQ(0, CleanScanLogFile(log(), 1000).duplicates);
+    EXPECT_EQ(once, readLog());
+}
+
+TEST_F(ScanLogCleanerTest, EmptyLogsBecomeJustTheMark) {
+    for (const QByteArray& content : {QByteArray(), QByteArray("\r\n\n\r\n"), kBom}) {
+        writeLog(content);
+        const ScanLogCleanResult r = CleanScanLogFile(log(), 1000);
+        EXPECT_TRUE(r.success);
+        EXPECT_EQ("Keine doppelten Einträge in Scandaten gefunden.", r.message);
+        EXPECT_EQ(kBom, readLog());
+        EXPECT_EQ(QStringList(), leftovers());
+    }
+}
+
+TEST_F(ScanLogCleanerTest, InvalidUtf8LinesSurviveByteForByte) {
+    const QByteArray bad1 = "90DE033\xC3(250\xFF";
+    const QByteArray bad2 = "\xED\xA0\x80surrogate";
+    QByteArray content;
+    for (int i = 0; i < 1500; ++i)
+        content += QString("line%1").arg(i).toUtf8() + "\r\n";
+    // Each bad line once in each block, and "\xC3" plainly once.
+    content = bad1 + "\r\n" + bad2 + "\n" + content + bad2 + "\r\n" + bad1 + "\r\n\xC3\r\n";
+    writeLog(content);
+
+    const ScanLogCleanResult r = CleanScanLogFile(log(), 1000);
+    EXPECT_TRUE(r.success);
+    EXPECT_EQ(2, r.duplicates);
+    const QByteArray out = readLog();
+    ASSERT_TRUE(out.startsWith(kBom + bad1 + "\r\n")); // "9" sorts before "l"
+    const QList<QByteArray> written = out.mid(kBom.size()).split('\n');
+    EXPECT_EQ(1504, written.size()); // 1503 lines and the empty rest
+    EXPECT_EQ(1, written.count(bad1 + "\r"));
+    EXPECT_EQ(1, written.count(bad2 + "\r"));
+    EXPECT_EQ(1, written.count("\xC3\r"));
+}
+
+TEST_F(ScanLogCleanerTest, MissingLogIsReportedByName) {
+    const ScanLogCleanResult r = CleanScanLogFile(log(), 1000);
+    EXPECT_TRUE(r.success);
+    EXPECT_EQ("Information", r.caption);
+    EXPECT_EQ("Scandatei dmc.scan nicht vorhanden.", r.message);
+    EXPECT_EQ(mtWarning, r.type);
+    EXPECT_EQ(QStringList(), leftovers());
+}
+
+TEST_F(ScanLogCleanerTest, BlockSizeBelowThousandIsRefused) {
+    writeLog("b\r\nb\r\n");
+    const ScanLogCleanResult r = CleanScanLogFile(log(), 999);
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ("BlockSize sollte mindestens 1000 sein.", r.message);
+    EXPECT_EQ("b\r\nb\r\n", readLog());
+}
+
+TEST_F(ScanLogCleanerTest, BlockFileThatCannotBeCreatedLeavesLogAndNoTemporaries) {
+    const QByteArray content = joined(scans(0, 1200));
+    writeLog(content);
+    // The second block's name is taken by a folder.
+    ASSERT_TRUE(QDir().mkdir(log() + ".tmp00000001"));
+
+    const ScanLogCleanResult r = CleanScanLogFile(log(), 1000);
+    EXPECT_FALSE(r.success);
+    EXPECT_TRUE(r.message.contains("dmc.scan.tmp00000001")) << r.message.toStdString();
+    EXPECT_EQ(content, readLog());
+    EXPECT_EQ(QStringList{"dmc.scan.tmp00000001"}, leftovers()); // only our obstacle
+}
+
+TEST_F(ScanLogCleanerTest, ReadOnlyFolderLeavesLogUntouched) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "file permissions do not bind root";
+    const QByteArray content = "b\r\na\r\nb\r\n";
+    writeLog(content);
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+
+    const ScanLogCleanResult r = CleanScanLogFile(log(), 1000);
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_FALSE(r.success);
+    EXPECT_TRUE(r.message.contains("dmc.scan.tmp00000000")) << r.message.toStdString();
+    EXPECT_EQ(content, readLog());
+    EXPECT_EQ(QStringList(), leftovers());
+}
+
+TEST_F(ScanLogCleanerTest, LogThatCannotBeRenamedStaysAsItWas) {
+    const QByteArray content = "b\r\na\r\nb\r\n";
+    writeLog(content);
+    // A folder in place of the safety copy can neither be deleted nor replaced by the log.
+    ASSERT_TRUE(QDir().mkpath(log() + ".backup/held"));
+
+    const ScanLogCleanResult r = CleanScanLogFile(log(), 1000);
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ("Originaldatei konnte nicht umbenannt werden: " + log(), r.message);
+    EXPECT_EQ(content, readLog());
+    EXPECT_EQ(QStringList{"dmc.scan.backup"}, leftovers()); // no ".new", no block files
+}
+
+TEST_F(ScanLogCleanerTest, FailedTakeOverRestoresTheLog) {
+    const QByteArray content = "b\r\na\r\nb\r\n";
+    writeLog(content);
+    ScanLogCleanOptions options;
+    int renames = 0;
+    options.rename = [&](const QString& from, const QString& to, QString& error) {
+        if (++renames == 2) {
+            error = "refused";
+            return false;
+        }
+        return QFile::rename(from, to);
+    };
+
+    const ScanLogCleanResult r = CleanScanLogFile(log(), 1000, options);
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ("Die bereinigte Datei konnte nicht übernommen werden.", r.message);
+    EXPECT_EQ(3, renames); // log to safety copy, refused take-over, safety copy back
+    EXPECT_EQ(content, readLog());
+    EXPECT_FALSE(QFile::exists(log() + ".backup"));
+}
+
+TEST_F(ScanLogCleanerTest, CleanScanLogShowsTheOutcome) {
+    test::ScriptedPrompter prompter;
+    writeLog("b\r\nb\r\n");
+    CleanScanLog(log(), 1000);
+    CleanScanLog(log(), 10);
+
+    ASSERT_EQ(2u, prompter.shown.size());
+    EXPECT_EQ("Information", prompter.shown[0].caption);
+    EXPECT_EQ("1 Doppelte Einträge erfolgreich aus Scandaten entfernt.", prompter.shown[0].heading);
+    EXPECT_EQ(mtInformation, prompter.shown[0].type);
+    EXPECT_EQ("Fehler", prompter.shown[1].caption);
+    EXPECT_EQ("BlockSize sollte mindestens 1000 sein.", prompter.shown[1].heading);
+}
+
+} // namespace
