@@ -2,6 +2,7 @@
 // desktop program, without windows.
 
 #include "cli/CliCommon.h"
+#include "cli/CodesCommands.h"
 #include "cli/DataCommands.h"
 
 #include <QCoreApplication>
@@ -15,7 +16,11 @@ namespace {
 const char* const kUsage =
     "Aufruf: tessarel-cli BEFEHL [OPTIONEN]\n"
     "  init [--reset-login]   Programmstart ohne Fenster (Ordner, Datenbank, Upgrades)\n"
-    "  info                   Ordner, Datenbankversion und Zeilen je Tabelle";
+    "  info                   Ordner, Datenbankversion und Zeilen je Tabelle\n"
+    "  normalize [--mode 0|1] [--log] [TEXT...]\n"
+    "                         Produktcodes normalisieren (ohne TEXT: je Zeile der Eingabe)\n"
+    "  clean-scanlog [--block-size N] [DATEI]\n"
+    "                         Scandatei bereinigen (Vorgabe: dmc.scan im Datenordner)";
 }
 
 int main(int argc, char** argv) {
@@ -24,6 +29,8 @@ int main(int argc, char** argv) {
     const std::map<QString, std::function<int(QStringList)>> commands = {
         {"init", CmdInit},
         {"info", CmdInfo},
+        {"normalize", CmdNormalize},
+        {"clean-scanlog", CmdCleanScanLog},
     };
     if (args.isEmpty() || !commands.count(args.first())) {
         PrintErr(kUsage);

@@ -1,0 +1,128 @@
+#include "cli/CodesCommands.h"
+
+#include "app/AppPaths.h"
+#include "app/Error.h"
+#include "app/ScanLogCleaner.h"
+#include "cli/CliCommon.h"
+#include "codes/ProductCode.h"
+
+#include <cstdio>
+#include <string>
+
+namespace tessarel::cli {
+
+namespace {
+
+// Reads an integer option; false (message printed) when it is there but no integer.
+bool TakeIntOption(QStringList& args, const QString& name, int& value) {
+    if (!args.contains(name))
+        return true;
+    QString text;
+    bool ok = TakeOption(args, name, text);
+    if (ok)
+        value = text.toInt(&ok);
+    if (!ok)
+        PrintErr(name + " erwartet eine Zahl.");
+    return ok;
+}
+
+// True when all that is left are plain arguments (message printed otherwise).
+bool OnlyPlainArguments(const QStringList& args) {
+    for (const QString& arg : args) {
+        if (arg.startsWith("--")) {
+            PrintErr("Unbekanntes Argument: " + arg);
+            return false;
+        }
+    }
+    return true;
+}
+
+// One line of standard input without its line end; false at the end of input.
+bool ReadStdinLine(QString& line) {
+    std::string bytes;
+    char chunk[4096];
+    while (std::fgets(chunk, sizeof chunk, stdin)) {
+        bytes += chunk;
+        if (bytes.back() == '\n')
+            break;
+    }
+    if (bytes.empty())
+        return false;
+    if (bytes.back() == '\n')
+        bytes.pop_back();
+    if (!bytes.empty() && bytes.back() == '\r')
+        bytes.pop_back();
+    line = QString::fromStdString(bytes);
+    return true;
+}
+
+} // namespace
+
+int CmdNormalize(const QStringList& arguments) {
+    QStringList args = arguments;
+    int mode = 1;
+    if (!TakeIntOption(args, "--mode", mode))
+        return 2;
+    const bool log = TakeFlag(args, "--log");
+    if (!OnlyPlainArguments(args))
+        return 2;
+    if (log && !StartFolders())
+        return 1;
+
+    bool allAccepted = true;
+    auto normalize = [&](const QString& text) {
+        QString code = text;
+        QString herstellercode;
+        if (NormalizeCode(code, herstellercode, mode, false, log)) {
+            PrintOut(code + "\t" + herstellercode);
+        } else {
+            PrintOut("REJECTED\t" + text);
+            allAccepted = false;
+        }
+    };
+    try {
+        if (!args.isEmpty()) {
+            for (const QString& text : args)
+                normalize(text);
+        } else {
+            QString line;
+            while (ReadStdinLine(line))
+                normalize(line);
+        }
+    } catch (const TessarelError& e) {
+        PrintErr(ForTerminal(e.message()));
+        return 1;
+    }
+    return allAccepted ? 0 : 1;
+}
+
+int CmdCleanScanLog(const QStringList& arguments) {
+    QStringList args = arguments;
+    int blockSize = 500000;
+    if (!TakeIntOption(args, "--block-size", blockSize))
+        return 2;
+    if (!OnlyPlainArguments(args))
+        return 2;
+    if (args.size() > 1) {
+        PrintErr("Nur eine Datei erwartet.");
+        return 2;
+    }
+    QString file;
+    if (args.isEmpty()) {
+        if (!StartFolders())
+            return 1;
+        file = Paths().scanLogFile();
+    } else {
+        file = args.first();
+    }
+
+    const ScanLogCleanResult r = CleanScanLogFile(file, blockSize);
+    if (!r.success) {
+        PrintErr(ForTerminal(r.message));
+        return 1;
+    }
+    PrintOut(ForTerminal(r.message));
+    return 0;
+}
+
+} // namespace tessarel::cli
