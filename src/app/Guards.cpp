@@ -7,7 +7,11 @@ bool busy = false;
 bool listBusy = false;
 } // namespace
 
-bool& Busy() { return busy; }
-bool& ListBusy() { return listBusy; }
+bool& Busy() {
+    return busy;
+}
+bool& ListBusy() {
+    return listBusy;
+}
 
 } // namespace tessarel

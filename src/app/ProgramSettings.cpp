@@ -6,7 +6,11 @@ namespace {
 ProgramSettings settings;
 }
 
-const ProgramSettings& CurrentSettings() { return settings; }
-void SetCurrentSettings(const ProgramSettings& s) { settings = s; }
+const ProgramSettings& CurrentSettings() {
+    return settings;
+}
+void SetCurrentSettings(const ProgramSettings& s) {
+    settings = s;
+}
 
 } // namespace tessarel

@@ -14,8 +14,8 @@ namespace {
 class TerminalPrompter : public Prompter {
 public:
     DialogReply showDialog(const DialogRequest& r) override {
-        PrintErr(r.caption + ": " + ForTerminal(r.body.isEmpty() ? r.heading
-                                                                 : r.heading + "\r" + r.body));
+        PrintErr(r.caption + ": " +
+                 ForTerminal(r.body.isEmpty() ? r.heading : r.heading + "\r" + r.body));
         return {r.buttons == DialogButtons::Ok ? mrOk : mrNo, false};
     }
 };
@@ -61,7 +61,9 @@ std::unique_ptr<TDM> StartDataModule(const QStringList& dataModuleArguments) {
     return dm;
 }
 
-bool TakeFlag(QStringList& args, const QString& flag) { return args.removeAll(flag) > 0; }
+bool TakeFlag(QStringList& args, const QString& flag) {
+    return args.removeAll(flag) > 0;
+}
 
 bool TakeOption(QStringList& args, const QString& name, QString& value) {
     const int i = int(args.indexOf(name));

@@ -53,9 +53,9 @@ int CmdInfo(QStringList args) {
         Statement stmt(c, Fmt("SELECT COUNT(*) FROM %s", {table}));
         return stmt.step() ? stmt.int64(0) : 0;
     };
-    for (const char* table : {"NEWNUMBER", "KATEGORIE", "EINSTELLUNG", "LIEFERANT", "SPRENGMITTEL",
-                              "VERPACKUNG", "LAGERVERWALTER", "EMPFAENGER", "LAGER", "AUSGANG",
-                              "LAGERTEMP"})
+    for (const char* table :
+         {"NEWNUMBER", "KATEGORIE", "EINSTELLUNG", "LIEFERANT", "SPRENGMITTEL", "VERPACKUNG",
+          "LAGERVERWALTER", "EMPFAENGER", "LAGER", "AUSGANG", "LAGERTEMP"})
         PrintOut(QString("%1: %2").arg(table).arg(count(dm->Connection, table)));
     PrintOut(QString("LOGOS: %1").arg(count(dm->ConnectionLogos, "LOGOS")));
     dm.reset();

@@ -14,14 +14,16 @@ QString ErrorText(sqlite3* db, int rc) {
 }
 } // namespace
 
-Connection::~Connection() { close(); }
+Connection::~Connection() {
+    close();
+}
 
 void Connection::open(const QString& path, const QByteArray& key, bool foreignKeys) {
     close();
     sqlite3* db = nullptr;
     const QByteArray file = path.toUtf8();
-    int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         const QString text = ErrorText(db, rc);
         sqlite3_close(db);
@@ -59,7 +61,9 @@ void Connection::close() {
     db_ = nullptr;
 }
 
-void Connection::raise(int rc) const { throw TessarelError(ErrorText(db_, rc)); }
+void Connection::raise(int rc) const {
+    throw TessarelError(ErrorText(db_, rc));
+}
 
 void Connection::exec(const QString& sql) {
     if (!db_)
@@ -70,11 +74,17 @@ void Connection::exec(const QString& sql) {
         raise(rc);
 }
 
-int Connection::changes() const { return db_ ? sqlite3_changes(db_) : 0; }
+int Connection::changes() const {
+    return db_ ? sqlite3_changes(db_) : 0;
+}
 
-bool Connection::inTransaction() const { return db_ && sqlite3_get_autocommit(db_) == 0; }
+bool Connection::inTransaction() const {
+    return db_ && sqlite3_get_autocommit(db_) == 0;
+}
 
-void Connection::startTransaction() { exec("BEGIN;"); }
+void Connection::startTransaction() {
+    exec("BEGIN;");
+}
 
 void Connection::commit() {
     if (inTransaction())
@@ -99,7 +109,9 @@ Statement::Statement(Connection& connection, const QString& sql) : connection_(c
     }
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() {
+    sqlite3_finalize(stmt_);
+}
 
 Statement& Statement::bind(const char* name, const QVariant& value) {
     int index = sqlite3_bind_parameter_index(stmt_, name);
@@ -160,9 +172,13 @@ void Statement::exec() {
     }
 }
 
-void Statement::reset() { sqlite3_reset(stmt_); }
+void Statement::reset() {
+    sqlite3_reset(stmt_);
+}
 
-int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
+int Statement::columnCount() const {
+    return sqlite3_column_count(stmt_);
+}
 
 QString Statement::columnName(int column) const {
     return QString::fromUtf8(sqlite3_column_name(stmt_, column));
@@ -172,9 +188,13 @@ bool Statement::isNull(int column) const {
     return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }
 
-qint64 Statement::int64(int column) const { return sqlite3_column_int64(stmt_, column); }
+qint64 Statement::int64(int column) const {
+    return sqlite3_column_int64(stmt_, column);
+}
 
-double Statement::real(int column) const { return sqlite3_column_double(stmt_, column); }
+double Statement::real(int column) const {
+    return sqlite3_column_double(stmt_, column);
+}
 
 QString Statement::text(int column) const {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));

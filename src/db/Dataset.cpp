@@ -32,8 +32,8 @@ public:
                 push(Null, 0);
                 break;
             case SQLITE_INTEGER:
-                pushNumber(forced, sqlite3_column_int64(stmt, c), double(sqlite3_column_int64(stmt, c)),
-                           false);
+                pushNumber(forced, sqlite3_column_int64(stmt, c),
+                           double(sqlite3_column_int64(stmt, c)), false);
                 break;
             case SQLITE_FLOAT: {
                 const double d = sqlite3_column_double(stmt, c);
@@ -42,7 +42,8 @@ public:
             }
             case SQLITE_BLOB: {
                 const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, c));
-                push(Blob, storeBytes(c, std::string_view(p, sqlite3_column_bytes(stmt, c)), false));
+                push(Blob,
+                     storeBytes(c, std::string_view(p, sqlite3_column_bytes(stmt, c)), false));
                 break;
             }
             default: {
@@ -586,8 +587,9 @@ void Dataset::deleteRow() {
     const int keyColumn = fieldIndex(keyField_);
     if (updatingTable_.isEmpty() || keyColumn < 0 || columns_[keyColumn].origin.isEmpty())
         throw TessarelError(QString("Datenmenge %1 kann nicht gelöscht werden.").arg(name_));
-    Statement stmt(*connection_, QString("DELETE FROM %1 WHERE %2=?")
-                                     .arg(updatingTable_, columns_[keyColumn].origin));
+    Statement stmt(
+        *connection_,
+        QString("DELETE FROM %1 WHERE %2=?").arg(updatingTable_, columns_[keyColumn].origin));
     stmt.bind(1, value(current_, keyColumn));
     stmt.exec();
     const int removed = current_;
@@ -605,7 +607,8 @@ bool Dataset::locate(const QString& fieldName, const QVariant& wanted, bool case
     const int column = fieldIndex(fieldName);
     if (column < 0)
         return false;
-    const bool numeric = wanted.typeId() == QMetaType::Int || wanted.typeId() == QMetaType::LongLong ||
+    const bool numeric = wanted.typeId() == QMetaType::Int ||
+                         wanted.typeId() == QMetaType::LongLong ||
                          wanted.typeId() == QMetaType::Double;
     const QString wantedText = wanted.toString();
     for (int row = 0; row < rowCount(); ++row) {
@@ -613,11 +616,14 @@ bool Dataset::locate(const QString& fieldName, const QVariant& wanted, bool case
         if (v.isNull())
             continue;
         bool match;
-        if (numeric)
-            match = v.toDouble() == wanted.toDouble() && v.toString() != QString();
-        else
+        if (numeric) {
+            bool ok = false;
+            const double d = v.toDouble(&ok);
+            match = ok && d == wanted.toDouble();
+        } else {
             match = v.toString().compare(wantedText, caseInsensitive ? Qt::CaseInsensitive
                                                                      : Qt::CaseSensitive) == 0;
+        }
         if (match)
             return setCurrentRow(row);
     }
@@ -676,7 +682,8 @@ void Dataset::sortOrder() {
         Key k{column, false, false};
         for (int i = 1; i < words.size(); ++i) {
             k.desc = k.desc || words[i].compare("DESC", Qt::CaseInsensitive) == 0;
-            k.caseInsensitive = k.caseInsensitive || words[i].compare("CIS", Qt::CaseInsensitive) == 0;
+            k.caseInsensitive =
+                k.caseInsensitive || words[i].compare("CIS", Qt::CaseInsensitive) == 0;
         }
         keys.push_back(k);
     }

@@ -39,7 +39,8 @@ const KindInfo& Info(tDatasetType kind) {
 }
 
 void CheckIdentifier(const QString& name) {
-    static const QRegularExpression identifier("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)?$");
+    static const QRegularExpression identifier(
+        "^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)?$");
     if (!identifier.match(name).hasMatch())
         throw TessarelError(QString("Ungültiger Feldname '%1'.").arg(name));
 }
@@ -52,13 +53,17 @@ bool HasRow(tessarel::Connection& connection, const QString& sql, const QVariant
 }
 } // namespace
 
-QString GetTablename(tDatasetType kind) { return QString::fromUtf8(Info(kind).table); }
+QString GetTablename(tDatasetType kind) {
+    return QString::fromUtf8(Info(kind).table);
+}
 
 QString GetNamePath(tDatasetType kind, bool doSingle) {
     return QString::fromUtf8(doSingle ? Info(kind).singular : Info(kind).plural);
 }
 
-int GetIconNr(tDatasetType kind) { return Info(kind).icon; }
+int GetIconNr(tDatasetType kind) {
+    return Info(kind).icon;
+}
 
 Dataset* TDM::GetDataSet(tDatasetType kind) {
     DataSource* source = GetDataSource(kind);
@@ -154,9 +159,13 @@ bool TDM::GetFieldValue(const QString& sql, const QString& fieldName, QString& v
     return ReadFieldValue(Connection, sql, fieldName, value, params);
 }
 
-bool TDM::HaveCodesLager() { return HasRow(Connection, "SELECT ID FROM LAGER LIMIT 1"); }
+bool TDM::HaveCodesLager() {
+    return HasRow(Connection, "SELECT ID FROM LAGER LIMIT 1");
+}
 
-bool TDM::HaveCodesVerpackung() { return HasRow(Connection, "SELECT ID FROM VERPACKUNG LIMIT 1"); }
+bool TDM::HaveCodesVerpackung() {
+    return HasRow(Connection, "SELECT ID FROM VERPACKUNG LIMIT 1");
+}
 
 bool TDM::IsCodeInDB(const QString& code) {
     Statement stmt(Connection, "SELECT ID FROM LAGER WHERE Produktcode=:CODE LIMIT 1");

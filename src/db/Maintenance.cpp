@@ -84,26 +84,26 @@ void RebuildTableWith(TDM& dm, const QString& table, const QString& tmpl,
 
 void ResetKategorie(TDM& dm, const QString& table, const QString& tmpl) {
     Identifier(table);
-    dm.Connection.exec(Fmt("DROP TABLE IF EXISTS %s;", {table}) + "\r" + Fmt(tmpl, {table}) + "\r" +
-                       Fmt("INSERT INTO %s VALUES(%d, '%s', 'kg');", {table, 1, "Sprengstoff (Kg)"}) +
-                       "\r" +
-                       Fmt("INSERT INTO %s VALUES(%d, '%s', 'm');", {table, 2, "Sprengstoff (m)"}) +
-                       "\r" +
-                       Fmt("INSERT INTO %s VALUES(%d, '%s', 'Stk');", {table, 3, "Zündmittel (Stk)"}) +
-                       "\r" +
-                       Fmt("INSERT INTO %s VALUES(%d, '%s', 'Stk');", {table, 4, "Sprengstoff (Stk)"}));
+    dm.Connection.exec(
+        Fmt("DROP TABLE IF EXISTS %s;", {table}) + "\r" + Fmt(tmpl, {table}) + "\r" +
+        Fmt("INSERT INTO %s VALUES(%d, '%s', 'kg');", {table, 1, "Sprengstoff (Kg)"}) + "\r" +
+        Fmt("INSERT INTO %s VALUES(%d, '%s', 'm');", {table, 2, "Sprengstoff (m)"}) + "\r" +
+        Fmt("INSERT INTO %s VALUES(%d, '%s', 'Stk');", {table, 3, "Zündmittel (Stk)"}) + "\r" +
+        Fmt("INSERT INTO %s VALUES(%d, '%s', 'Stk');", {table, 4, "Sprengstoff (Stk)"}));
 }
 
 void SetMasseinheitDefaults(TDM& dm, const QString& table) {
     Identifier(table);
-    const QString plain = "UPDATE %s SET MASSEINHEIT='%s' WHERE MASSEINHEIT='' AND ID_KATEGORIE=%d;";
-    dm.Connection.exec(
-        Fmt(plain, {table, "KGM", 1}) + "\r" + Fmt(plain, {table, "MTR", 2}) + "\r" +
-        Fmt("UPDATE %s SET MASSEINHEIT='%s' WHERE MASSEINHEIT='' AND ID_KATEGORIE=%d AND NEM <= 0.015;",
-            {table, "C62", 3}) +
-        "\r" +
-        Fmt("UPDATE %s SET MASSEINHEIT='%s' WHERE MASSEINHEIT='' AND ID_KATEGORIE=%d AND NEM > 0.015;",
-            {table, "PCE", 4}));
+    const QString plain =
+        "UPDATE %s SET MASSEINHEIT='%s' WHERE MASSEINHEIT='' AND ID_KATEGORIE=%d;";
+    dm.Connection.exec(Fmt(plain, {table, "KGM", 1}) + "\r" + Fmt(plain, {table, "MTR", 2}) + "\r" +
+                       Fmt("UPDATE %s SET MASSEINHEIT='%s' WHERE MASSEINHEIT='' AND "
+                           "ID_KATEGORIE=%d AND NEM <= 0.015;",
+                           {table, "C62", 3}) +
+                       "\r" +
+                       Fmt("UPDATE %s SET MASSEINHEIT='%s' WHERE MASSEINHEIT='' AND "
+                           "ID_KATEGORIE=%d AND NEM > 0.015;",
+                           {table, "PCE", 4}));
 }
 
 void RoundAmounts(TDM& dm) {
@@ -144,16 +144,12 @@ void RebuildTables(TDM& dm) {
     const struct {
         const char* table;
         const QString* tmpl;
-    } tables[] = {{"NEWNUMBER", &dm.FCreateNewNumber},
-                  {"EINSTELLUNG", &dm.FCreateEinstellung},
-                  {"LIEFERANT", &dm.FCreateLieferant},
-                  {"KATEGORIE", &dm.FCreateKategorie},
-                  {"SPRENGMITTEL", &dm.FCreateSprengmittel},
-                  {"LAGERVERWALTER", &dm.FCreateLagerverwalter},
-                  {"EMPFAENGER", &dm.FCreateEmpfaenger},
-                  {"VERPACKUNG", &dm.FCreateVerpackung},
-                  {"AUSGANG", &dm.FCreateLagerausgang},
-                  {"LAGER", &dm.FCreateLagereingang}};
+    } tables[] = {
+        {"NEWNUMBER", &dm.FCreateNewNumber},       {"EINSTELLUNG", &dm.FCreateEinstellung},
+        {"LIEFERANT", &dm.FCreateLieferant},       {"KATEGORIE", &dm.FCreateKategorie},
+        {"SPRENGMITTEL", &dm.FCreateSprengmittel}, {"LAGERVERWALTER", &dm.FCreateLagerverwalter},
+        {"EMPFAENGER", &dm.FCreateEmpfaenger},     {"VERPACKUNG", &dm.FCreateVerpackung},
+        {"AUSGANG", &dm.FCreateLagerausgang},      {"LAGER", &dm.FCreateLagereingang}};
     // Each table on its own transaction: a failed rebuild leaves that table as it was
     // instead of stranded under its temporary name.
     for (const auto& t : tables) {

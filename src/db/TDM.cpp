@@ -108,13 +108,14 @@ void TDM::buildTemplates() {
     FSelectSprengmittel = Fmt(schema::kSelectSprengmittel, {"SPRENGMITTEL", "KATEGORIE"});
     FSelectVerpackung =
         Fmt(schema::kSelectVerpackung, {"VERPACKUNG", "LAGER", "SPRENGMITTEL", "KATEGORIE"});
-    FSelectLagereingang = Fmt(schema::kSelectLagereingang, {"LAGER", "SPRENGMITTEL", "KATEGORIE",
-                                                            "LAGERVERWALTER", "LIEFERANT", "VERPACKUNG"});
+    FSelectLagereingang =
+        Fmt(schema::kSelectLagereingang,
+            {"LAGER", "SPRENGMITTEL", "KATEGORIE", "LAGERVERWALTER", "LIEFERANT", "VERPACKUNG"});
     FSelectLager =
         Fmt(schema::kSelectLager, {"LAGER", "SPRENGMITTEL", "KATEGORIE", "LAGERVERWALTER"});
-    const QString ausgang =
-        Fmt(schema::kSelectLagerausgang, {"%s", "LAGER", "SPRENGMITTEL", "KATEGORIE", "LAGERVERWALTER",
-                                          "LIEFERANT", "EMPFAENGER", "LAGERVERWALTER", "VERPACKUNG"});
+    const QString ausgang = Fmt(schema::kSelectLagerausgang,
+                                {"%s", "LAGER", "SPRENGMITTEL", "KATEGORIE", "LAGERVERWALTER",
+                                 "LIEFERANT", "EMPFAENGER", "LAGERVERWALTER", "VERPACKUNG"});
     FSelectLagerausgang = Fmt(ausgang, {"AUSGANG"});
     FSelectLagerausgangTemp = Fmt(ausgang, {"LAGERTEMP"});
 }
@@ -125,16 +126,16 @@ void TDM::setSelectTexts() {
         const QString* sql;
         const char* table;
     };
-    for (const Binding& b : {Binding{&dsLagereingang, &FSelectLagereingang, "LAGER"},
-                             Binding{&dsLagerausgang, &FSelectLagerausgang, "AUSGANG"},
-                             Binding{&dsSprengmittel, &FSelectSprengmittel, "SPRENGMITTEL"},
-                             Binding{&dsKategorie, &FSelectKategorie, "KATEGORIE"},
-                             Binding{&dsVerpackung, &FSelectVerpackung, "VERPACKUNG"},
-                             Binding{&dsLagerverwalter, &FSelectLagerverwalter, "LAGERVERWALTER"},
-                             Binding{&dsLieferant, &FSelectLieferant, "LIEFERANT"},
-                             Binding{&dsEmpfaenger, &FSelectEmpfaenger, "EMPFAENGER"},
-                             Binding{&dsLogos, &FSelectLogos, "LOGOS"},
-                             Binding{&dsLager, &FSelectLager, ""}}) {
+    for (const Binding& b :
+         {Binding{&dsLagereingang, &FSelectLagereingang, "LAGER"},
+          Binding{&dsLagerausgang, &FSelectLagerausgang, "AUSGANG"},
+          Binding{&dsSprengmittel, &FSelectSprengmittel, "SPRENGMITTEL"},
+          Binding{&dsKategorie, &FSelectKategorie, "KATEGORIE"},
+          Binding{&dsVerpackung, &FSelectVerpackung, "VERPACKUNG"},
+          Binding{&dsLagerverwalter, &FSelectLagerverwalter, "LAGERVERWALTER"},
+          Binding{&dsLieferant, &FSelectLieferant, "LIEFERANT"},
+          Binding{&dsEmpfaenger, &FSelectEmpfaenger, "EMPFAENGER"},
+          Binding{&dsLogos, &FSelectLogos, "LOGOS"}, Binding{&dsLager, &FSelectLager, ""}}) {
         b.ds->setSQL(*b.sql);
         b.ds->setUpdatingTable(b.table);
     }
@@ -177,8 +178,8 @@ void TDM::openDatabase(tessarel::Connection& connection, const QString& path, bo
                                         "werden:\r%2")
                                     .arg(QDir::toNativeSeparators(path), e.message()));
         }
-        pending_.push_back(std::make_unique<PendingFile>(
-            PendingFile{&connection, path, copyPath, foreignKeys}));
+        pending_.push_back(
+            std::make_unique<PendingFile>(PendingFile{&connection, path, copyPath, foreignKeys}));
     } else {
         try {
             connection.open(path, key, foreignKeys);
@@ -245,9 +246,13 @@ void TDM::discardPendingFiles() {
     pending_.clear();
 }
 
-void TDM::StartTransaction() { Connection.startTransaction(); }
+void TDM::StartTransaction() {
+    Connection.startTransaction();
+}
 
-void TDM::CommitTransaction() { Connection.commit(); }
+void TDM::CommitTransaction() {
+    Connection.commit();
+}
 
 bool TDM::RollbackTransaction() {
     if (!Connection.inTransaction())
@@ -373,8 +378,8 @@ void TDM::DsBeforePost(Dataset& dataset) {
     static const struct {
         int tag;
         const char* table;
-    } numbered[] = {{10, "LIEFERANT"}, {20, "SPRENGMITTEL"}, {30, "LAGERVERWALTER"},
-                    {40, "EMPFAENGER"}, {50, "LAGER"},       {55, "AUSGANG"},
+    } numbered[] = {{10, "LIEFERANT"},  {20, "SPRENGMITTEL"}, {30, "LAGERVERWALTER"},
+                    {40, "EMPFAENGER"}, {50, "LAGER"},        {55, "AUSGANG"},
                     {60, "VERPACKUNG"}};
     const char* table = nullptr;
     for (const auto& n : numbered)

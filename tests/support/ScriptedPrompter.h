@@ -2,6 +2,7 @@
 // A Prompter for tests: records every box and answers from a script.
 
 #include "app/Prompter.h"
+#include "support/QtPrinters.h"
 
 #include <deque>
 #include <vector>

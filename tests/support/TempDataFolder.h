@@ -3,6 +3,8 @@
 // temporary directory, the folder values are computed and created as at start, and
 // everything is removed afterwards.
 
+#include "support/QtPrinters.h"
+
 #include <QString>
 #include <QTemporaryDir>
 

@@ -1,0 +1,231 @@
+// The Dataset as the windows use it: macros, the after-close rule, posting through a
+// joined select, the before-post tidy-up, numbering, sort, filter, refresh, locate.
+
+#include "app/Error.h"
+#include "app/ProgramSettings.h"
+#include "db/DatasetKind.h"
+#include "support/DataModuleFixture.h"
+
+using namespace tessarel;
+using namespace tessarel::test;
+
+namespace {
+QStringList Column(Dataset& ds, const QString& field) {
+    QStringList values;
+    for (int row = 0; row < ds.rowCount(); ++row)
+        values << ds.value(row, field).toString();
+    return values;
+}
+
+qint64 Scalar(Connection& c, const QString& sql) {
+    Statement s(c, sql);
+    return s.step() ? s.int64(0) : -1;
+}
+
+class CountingObserver : public DatasetObserver {
+public:
+    void datasetReset(Dataset&) override { ++resets; }
+    void rowInserted(Dataset&, int) override { ++inserts; }
+    int resets = 0, inserts = 0;
+};
+} // namespace
+
+class DatasetTest : public DataModuleTest {
+protected:
+    void AddSupplier(const QString& name, const QString& land = {}) {
+        Dataset& ds = dm->dsLieferant;
+        ds.open();
+        ds.append();
+        ds.setField("NAME", name);
+        if (!land.isNull())
+            ds.setField("LAND", land);
+        ds.post();
+    }
+    void AddStock() {
+        dm->Connection.exec(
+            "INSERT INTO LAGERVERWALTER VALUES (1, 'Lager', 'S', '1', 'O', 'Deutschland', '', 1);"
+            "INSERT INTO LIEFERANT VALUES (1, 'Werk', 'S', '1', 'O', 'Deutschland', '');"
+            "INSERT INTO SPRENGMITTEL VALUES (1, 1, 'H1', 'Gel', 1, 2.5, 'KGM', '0081', '1.1D');"
+            "INSERT INTO LAGER VALUES (1, '2026-01-01 10:00:00', 'DE0338000000000000001', 1, 1, "
+            "2.5, 1, 1, 0, '');"
+            "INSERT INTO LAGER VALUES (2, '2026-01-02 10:00:00', 'DE0338000000000000002', 1, 0.5, "
+            "1.25, 1, 1, 0, '');");
+        dm->SetLastNumber("LAGER");
+    }
+};
+
+TEST_F(DatasetTest, MacrosAndTheAfterCloseRule) {
+    AddSupplier("Beta");
+    AddSupplier("Alpha");
+    Dataset& ds = dm->dsLieferant;
+    ds.close();
+    ds.setMacro("WHERE", "WHERE ID>1");
+    ds.setMacro("ORDER", "ORDER BY NAME");
+    ds.setMacro("CALC", ",(NAME || '!') AS RUF");
+    ds.open();
+    EXPECT_EQ(Column(ds, "NAME"), QStringList{"Alpha"});
+    EXPECT_EQ(Column(ds, "RUF"), QStringList{"Alpha!"});
+    ds.close();
+    // WHERE, GROUPBY and CALC are gone after a close; ORDER stays.
+    ds.open();
+    EXPECT_EQ(Column(ds, "NAME"), (QStringList{"Alpha", "Beta"}));
+    EXPECT_FALSE(ds.hasField("RUF"));
+    EXPECT_EQ(ds.macro("ORDER"), "ORDER BY NAME");
+}
+
+TEST_F(DatasetTest, BeforePostNumbersTrimsAndMapsTheCountry) {
+    AddSupplier("  Sprengstoffwerk Süd  ", " tschechei");
+    AddSupplier("Zweiter", "Narnia ");
+    Dataset& ds = dm->dsLieferant;
+    ds.refresh();
+    EXPECT_EQ(Column(ds, "ID"), (QStringList{"1", "2"}));
+    EXPECT_EQ(Column(ds, "NAME"), (QStringList{"Sprengstoffwerk Süd", "Zweiter"}));
+    EXPECT_EQ(Column(ds, "LAND"), (QStringList{"Tschechien", "Narnia"}));
+
+    // An edited row keeps its ID.
+    ds.first();
+    ds.edit();
+    ds.setField("ORT", " Prag ");
+    ds.post();
+    ds.refresh();
+    EXPECT_EQ(Column(ds, "ID"), (QStringList{"1", "2"}));
+    EXPECT_EQ(Column(ds, "ORT"), (QStringList{"Prag", ""}));
+    EXPECT_EQ(
+        Scalar(dm->Connection, "SELECT LASTNUMBER FROM NEWNUMBER WHERE TABLENAME='LIEFERANT'"), 2);
+}
+
+TEST_F(DatasetTest, ArticlesAreTrimmedButHaveNoCountry) {
+    Dataset& ds = dm->dsSprengmittel;
+    ds.open();
+    ds.append();
+    ds.setField("ID_KATEGORIE", 1);
+    ds.setField("HERSTELLERCODE", " H-7 ");
+    ds.setField("ARTIKEL", " Gelsprengstoff ");
+    ds.post();
+    ds.refresh();
+    EXPECT_EQ(Column(ds, "HERSTELLERCODE"), QStringList{"H-7"});
+    EXPECT_EQ(Column(ds, "ARTIKEL"), QStringList{"Gelsprengstoff"});
+    EXPECT_EQ(Column(ds, "KATEGORIE"), QStringList{"Sprengstoff (Kg)"});
+}
+
+TEST_F(DatasetTest, PostOfAJoinedDatasetWritesOnlyItsTable) {
+    AddStock();
+    Dataset& ds = dm->dsLagereingang;
+    ds.open();
+    ASSERT_EQ(ds.rowCount(), 2);
+    ds.edit();
+    ds.setField("LAGER_NEM", 2.0);
+    ds.setField("ARTIKEL", "Umbenannt"); // joined from SPRENGMITTEL: never written
+    ds.post();
+    EXPECT_EQ(Scalar(dm->Connection, "SELECT LAGER_NEM*10 FROM LAGER WHERE ID=1"), 20);
+    Statement s(dm->Connection, "SELECT ARTIKEL FROM SPRENGMITTEL");
+    ASSERT_TRUE(s.step());
+    EXPECT_EQ(s.text(0), "Gel");
+
+    ds.append();
+    ds.setField("PRODUKTCODE", "DE0338000000000000003");
+    ds.setField("ID_SPRENGMITTEL", 1);
+    ds.setField("LAGER_MENGE", 1);
+    ds.setField("LAGER_NEM", 2.5);
+    ds.setField("ID_LAGERVERWALTER", 1);
+    ds.setField("ID_LIEFERANT", 1);
+    ds.setField("ID_VERPACKUNG", 0);
+    ds.post();
+    EXPECT_EQ(ds.field("ID").toInt(), 3);
+    EXPECT_EQ(Scalar(dm->Connection, "SELECT COUNT(*) FROM LAGER"), 3);
+
+    ds.append();
+    ds.setField("PRODUKTCODE", "DE0338000000000000003");
+    for (const char* f : {"ID_SPRENGMITTEL", "LAGER_MENGE", "LAGER_NEM", "ID_LAGERVERWALTER",
+                          "ID_LIEFERANT", "ID_VERPACKUNG"})
+        ds.setField(f, 1);
+    try {
+        ds.post();
+        FAIL() << "duplicate code stored";
+    } catch (const TessarelError& e) {
+        EXPECT_TRUE(e.message().toUpper().startsWith("UNIQUE CONSTRAINT FAILED:"))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(ds.state(), DatasetState::Insert);
+    ds.cancel();
+    EXPECT_EQ(ds.rowCount(), 3);
+}
+
+TEST_F(DatasetTest, StockViewsReadFixedTypes) {
+    AddStock();
+    Dataset& ds = dm->dsLager;
+    ds.setMacro("GROUPBY", "GROUP BY we.ID_SPRENGMITTEL");
+    ds.open();
+    ASSERT_EQ(ds.rowCount(), 1);
+    EXPECT_DOUBLE_EQ(ds.field("LAGER_NEM").toDouble(), 3.75);
+    EXPECT_EQ(ds.field("BESTAND").typeId(), QMetaType::LongLong);
+    EXPECT_EQ(ds.field("BESTAND").toInt(), 1);
+    EXPECT_EQ(ds.field("LOSE").toInt(), 1);
+
+    Dataset& in = dm->dsLagereingang;
+    in.setMacro("WHERE", "WHERE LAGER_NEM>0");
+    in.open();
+    EXPECT_EQ(Column(in, "LOSE"), (QStringList{"0", "1"}));
+}
+
+TEST_F(DatasetTest, SortFilterLocateRefreshAndNotifications) {
+    for (const char* n : {"Celle", "alpha", "Bremen"})
+        AddSupplier(n);
+    Dataset& ds = dm->dsLieferant;
+    CountingObserver observer;
+    ds.addObserver(&observer);
+
+    ds.setIndexFieldNames("NAME");
+    EXPECT_EQ(Column(ds, "NAME"), (QStringList{"Bremen", "Celle", "alpha"}));
+    ds.setIndexFieldNames("NAME CIS");
+    EXPECT_EQ(Column(ds, "NAME"), (QStringList{"alpha", "Bremen", "Celle"}));
+    ds.setIndexFieldNames("ID DESC");
+    EXPECT_EQ(Column(ds, "ID"), (QStringList{"3", "2", "1"}));
+
+    ASSERT_TRUE(ds.locate("NAME", "celle", true));
+    EXPECT_EQ(ds.field("ID").toInt(), 1);
+    EXPECT_FALSE(ds.locate("NAME", "celle"));
+
+    // A refresh finds the same row again although another row was added meanwhile.
+    dm->Connection.exec("INSERT INTO LIEFERANT (ID, NAME) VALUES (9, 'Aachen')");
+    ds.refresh();
+    EXPECT_EQ(ds.rowCount(), 4);
+    EXPECT_EQ(ds.field("NAME").toString(), "Celle");
+
+    ds.setRowFilter([](const Dataset& d, int s) {
+        return d.storeValue(s, d.fieldIndex("NAME")).toString().startsWith('B');
+    });
+    EXPECT_EQ(Column(ds, "NAME"), QStringList{"Bremen"});
+    ds.setRowFilter(nullptr);
+    EXPECT_EQ(ds.rowCount(), 4);
+
+    const int before = observer.resets;
+    ds.disableControls();
+    ds.setIndexFieldNames("NAME");
+    ds.refresh();
+    EXPECT_EQ(observer.resets, before);
+    ds.enableControls();
+    EXPECT_EQ(observer.resets, before + 1);
+    ds.removeObserver(&observer);
+}
+
+TEST_F(DatasetTest, SettingsRowIsWrittenWithoutAKey) {
+    Dataset& ds = dm->dsEinstellung;
+    ds.open();
+    ds.edit();
+    ds.setField("DECIMALS_NEM", 4);
+    ds.post();
+    LoadSettings(ds);
+    EXPECT_EQ(CurrentSettings().decimalsNem, 4);
+    EXPECT_EQ(Scalar(dm->Connection, "SELECT COUNT(*) FROM EINSTELLUNG"), 1);
+}
+
+TEST_F(DatasetTest, DeleteRemovesTheRow) {
+    AddSupplier("Eins");
+    AddSupplier("Zwei");
+    Dataset& ds = dm->dsLieferant;
+    ds.first();
+    ds.deleteRow();
+    EXPECT_EQ(Column(ds, "NAME"), QStringList{"Zwei"});
+    EXPECT_EQ(Scalar(dm->Connection, "SELECT COUNT(*) FROM LIEFERANT"), 1);
+}
