@@ -1,6 +1,69 @@
+// The desktop program: one running copy, data module, login, splash, main window.
+
+#include "app/MessageDialog.h"
+#include "app/Startup.h"
+#include "app/ui/LoginDialog.h"
+#include "app/ui/MainForm.h"
+#include "app/ui/PictureList.h"
+#include "app/ui/QtPrompter.h"
+#include "app/ui/SingleInstance.h"
+#include "app/ui/SplashForm.h"
+#include "db/TDM.h"
+
 #include <QApplication>
+#include <QPointer>
+
+using namespace tessarel;
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    return 0;
+    app.setApplicationName("Tessarel");
+    app.setWindowIcon(ApplicationIcon());
+
+    // Before anything else: a second copy must not even write the settings file.
+    SingleInstance instance;
+    if (!instance.claim())
+        return 0;
+
+    QtPrompter prompter;
+    SetPrompter(&prompter);
+    QPointer<QWidget> mainWindow;
+    QObject::connect(&instance, &SingleInstance::activated, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            BringWindowToFront(modal);
+        else if (mainWindow)
+            BringWindowToFront(mainWindow);
+    });
+
+    SetProcessFormats();
+    if (!InitFolders())
+        return 1;
+
+    int rc = 0;
+    {
+        TDM dm;
+        try {
+            dm.DataModuleCreate(app.arguments().mid(1));
+        } catch (const std::exception& e) {
+            ShowErrorMessage(e);
+            SetStartupFailed(true);
+        }
+        if (!StartupFailed() && DoLogin(dm)) {
+            ShowSplash();
+            for (int step : {10, 25, 30, 50})
+                SplashProgress(step, 1000);
+            TMainForm form(dm);
+            mainWindow = &form;
+            prompter.setMainWindow(&form);
+            for (int step : {60, 75, 80, 100})
+                SplashProgress(step, 1000);
+            form.show();
+            rc = app.exec();
+            prompter.setMainWindow(nullptr);
+        }
+        CloseSplash();
+    }
+    FinishFolders();
+    SetPrompter(nullptr);
+    return StartupFailed() ? 1 : rc;
 }

@@ -1,0 +1,329 @@
+#include "app/ui/MainForm.h"
+
+#include "app/AppPaths.h"
+#include "app/Backup.h"
+#include "app/Guards.h"
+#include "app/MessageDialog.h"
+#include "app/RememberedAnswers.h"
+#include "app/ScanLogCleaner.h"
+#include "app/SettingsFile.h"
+#include "app/ui/BackupProgress.h"
+#include "app/ui/OptionsDialog.h"
+#include "app/ui/PictureList.h"
+#include "app/ui/SplashForm.h"
+#include "app/ui/WindowPlacement.h"
+#include "db/Maintenance.h"
+#include "db/TDM.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace tessarel {
+
+namespace {
+
+const char* const kMainSection = "MainForm\\";
+const char* const kBackupQuestion =
+    "Datensicherung\r\rFühren Sie regelmäßig Datensicherungen durch!\rEs wird empfohlen die "
+    "Sicherung auf einem externen Datenträger abzulegen.\r\rWollen Sie nun eine Sicherung "
+    "durchführen?";
+
+QLabel* GroupLabel(const QString& text, const char* name, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    QFont f = label->font();
+    f.setBold(true);
+    label->setFont(f);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, QColor(0x1f, 0x3a, 0x5f));
+    label->setPalette(pal);
+    return label;
+}
+
+// A group: its label above a row of buttons.
+QVBoxLayout* Group(QLabel* label, const QList<QToolButton*>& buttons) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(4);
+    for (QToolButton* b : buttons)
+        row->addWidget(b);
+    auto* group = new QVBoxLayout;
+    group->setSpacing(2);
+    group->addWidget(label);
+    group->addLayout(row);
+    return group;
+}
+
+void DefaultListing(QWidget*, TDM&, tDatasetType kind) {
+    ShowMessageBox("Information",
+                   QString("%1\r\rDiese Liste steht in dieser Programmversion noch nicht zur "
+                           "Verfügung.")
+                       .arg(GetNamePath(kind, false)),
+                   0, mtInformation);
+}
+
+bool OpenWithDesktop(const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+} // namespace
+
+TMainForm::TMainForm(TDM& dm, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                          Qt::CustomizeWindowHint),
+      showListing(DefaultListing), openExternal(OpenWithDesktop), dm_(dm) {
+    setObjectName("MainForm");
+    setWindowTitle(Paths().appTitle);
+    setWindowIcon(ApplicationIcon());
+    setFixedSize(681, 453);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+
+    QAction* aDataIn = addAction("aDataIn", "Lagereingang", {}, 5, 50);
+    QAction* aDataInfo = addAction("aDataInfo", "Lagerbestand", {}, 4, 60);
+    QAction* aDataOut = addAction("aDataOut", "Lagerausgang", {}, 6, 70);
+    QAction* aAusgabescheine = addAction("aAusgabescheine", "Ausgabeschein", {}, 3, 0);
+    QAction* aVerbrauch = addAction("aVerbrauch", "Verbrauch", {}, 15, 0);
+    QAction* aLagerverwalter = addAction("aLagerverwalter", "Lagerverwalter", {}, 1, 30);
+    QAction* aLieferanten = addAction("aLieferanten", "Lieferanten", {}, 2, 10);
+    QAction* aSprengmittel = addAction("aSprengmittel", "Sprengmittel", {}, 0, 20);
+    QAction* aEmpfaenger = addAction("aEmpfaenger", "Empfänger", {}, 25, 40);
+    QAction* aVerpackung =
+        addAction("aVerpackung", "Verpackungen", "Importierte Verpackungen", 22, 90);
+    QAction* aOptions = addAction("aOptions", "Einstellungen", {}, 10, 0);
+    QAction* aBackup = addAction("aBackup", "Datensicherung", {}, 18, 0);
+    QAction* aHelp = addAction("aHelp", "Onlinehilfe", {}, 20, 0);
+    QAction* aAbout = addAction("aAbout", "Information", {}, 9, 0);
+    QAction* aExit = addAction("aExit", "Beenden", {}, 11, 0);
+    aExit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+
+    QAction* aRefreshMessages = addAction("aRefreshMessages", {}, {}, -1, 0);
+    aRefreshMessages->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F));
+    QAction* aRebuildIni = addAction("aRebuildIni", {}, {}, -1, 0);
+    aRebuildIni->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E));
+    QAction* aScanClean = addAction("aScanClean", {}, {}, -1, 0);
+    aScanClean->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
+
+    for (QAction* a : {aDataIn, aDataInfo, aDataOut, aLagerverwalter, aLieferanten, aSprengmittel,
+                       aEmpfaenger, aVerpackung})
+        connect(a, &QAction::triggered, this, [this, a] { listingExecute(a); });
+    connect(aAusgabescheine, &QAction::triggered, this,
+            [this] { guarded([this] { openFolder(Paths().printsAusgabescheineDir); }); });
+    connect(aVerbrauch, &QAction::triggered, this,
+            [this] { guarded([this] { openFolder(Paths().printsVerbrauchDir); }); });
+    connect(aOptions, &QAction::triggered, this,
+            [this] { guarded([this] { ShowOptions(this, dm_, tdsEinstellung); }); });
+    connect(aBackup, &QAction::triggered, this, &TMainForm::backupExecute);
+    connect(aHelp, &QAction::triggered, this,
+            [this] { guarded([this] { openExternal(WriteHelpPage()); }); });
+    connect(aAbout, &QAction::triggered, this, [this] { guarded([this] { ShowAbout(this); }); });
+    connect(aExit, &QAction::triggered, this, &QWidget::close);
+    connect(aRefreshMessages, &QAction::triggered, this, [] { ForgetRememberedAnswers(); });
+    connect(aRebuildIni, &QAction::triggered, this, [] { ResetSettings(true); });
+    connect(aScanClean, &QAction::triggered, this,
+            [] { CleanScanLog(Paths().scanLogFile(), 500000); });
+
+    importsLabel_ = GroupLabel("Ansicht Importe", "lblImporte", this);
+    packageButton_ = button(aVerpackung);
+
+    auto* row1 = new QHBoxLayout;
+    row1->setSpacing(24);
+    row1->addLayout(Group(GroupLabel("Lagerdaten", "lblLagerdaten", this),
+                          {button(aDataIn), button(aDataInfo), button(aDataOut)}));
+    row1->addLayout(Group(GroupLabel("Druckausgaben", "lblDruckausgaben", this),
+                          {button(aAusgabescheine), button(aVerbrauch)}));
+    row1->addStretch();
+
+    auto* row2 = new QHBoxLayout;
+    row2->setSpacing(24);
+    row2->addLayout(Group(GroupLabel("Verwaltung Stammdaten", "lblStammdaten", this),
+                          {button(aLagerverwalter), button(aLieferanten), button(aSprengmittel),
+                           button(aEmpfaenger)}));
+    row2->addLayout(Group(importsLabel_, {packageButton_}));
+    row2->addStretch();
+
+    auto* row3 = new QHBoxLayout;
+    row3->setSpacing(24);
+    row3->addLayout(Group(GroupLabel("Einstellungen und Sicherung", "lblEinstellungen", this),
+                          {button(aOptions), button(aBackup)}));
+    row3->addLayout(Group(GroupLabel("Hilfe und Informationen", "lblHilfe", this),
+                          {button(aHelp), button(aAbout)}));
+    row3->addStretch();
+    auto* exitColumn = new QVBoxLayout;
+    exitColumn->addStretch();
+    exitColumn->addWidget(button(aExit));
+    row3->addLayout(exitColumn);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(18, 10, 18, 14);
+    layout->setSpacing(8);
+    layout->addLayout(row1);
+    layout->addStretch();
+    layout->addLayout(row2);
+    layout->addStretch();
+    layout->addLayout(row3);
+
+    findChild<QToolButton*>("btnDataIn")->setFocus();
+    updatePackageButton();
+    if (!RestorePlacement(this, kMainSection, false))
+        CenterWindow(this);
+}
+
+QAction* TMainForm::addAction(const char* name, const QString& caption, const QString& hint,
+                              int picture, int tag) {
+    auto* action = new QAction(caption, this);
+    action->setObjectName(name);
+    action->setToolTip(hint.isEmpty() ? caption : hint);
+    action->setData(tag);
+    if (picture >= 0)
+        action->setIcon(Picture(picture));
+    action->setShortcutContext(Qt::WindowShortcut);
+    QWidget::addAction(action);
+    return action;
+}
+
+QToolButton* TMainForm::button(QAction* action) {
+    auto* b = new QToolButton(this);
+    b->setObjectName("btn" + action->objectName().mid(1));
+    b->setDefaultAction(action);
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setIconSize(QSize(64, 64));
+    b->setFixedSize(100, 100);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::StrongFocus);
+    return b;
+}
+
+void TMainForm::updatePackageButton() {
+    bool any = false;
+    try {
+        any = dm_.HaveCodesVerpackung();
+    } catch (const std::exception&) {
+        any = false; // connections closed (backup): keep the panel as it is
+        return;
+    }
+    importsLabel_->setVisible(any);
+    packageButton_->setVisible(any);
+}
+
+void TMainForm::guarded(const std::function<void()>& work) {
+    if (Busy())
+        return;
+    GuardFlag busy(Busy());
+    try {
+        work();
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+    }
+}
+
+void TMainForm::listingExecute(QAction* action) {
+    guarded([&] {
+        static const struct {
+            int tag;
+            tDatasetType kind;
+        } kinds[] = {{10, tdsLieferant},    {20, tdsSprengmittel}, {30, tdsLagerverwalter},
+                     {40, tdsEmpfaenger},   {50, tdsLagereingang}, {60, tdsLager},
+                     {70, tdsLagerausgang}, {90, tdsVerpackung}};
+        const int tag = action->data().toInt();
+        for (const auto& k : kinds) {
+            if (k.tag != tag)
+                continue;
+            showListing(this, dm_, k.kind);
+            // Receipts by delivery file create packages.
+            if (k.kind == tdsLagereingang)
+                updatePackageButton();
+        }
+    });
+}
+
+void TMainForm::backupExecute() {
+    if (Busy())
+        return;
+    if (!AskYesNo("Bestätigung", kBackupQuestion, 300, mtQuestion))
+        return;
+    guarded([this] {
+        BackupConnections connections{[this] { dm_.CloseConnections(); },
+                                      [this] { dm_.OpenConnections(); }};
+        Backup(this, connections);
+    });
+}
+
+void TMainForm::openFolder(const QString& dir) {
+    QDir().mkpath(dir);
+    openExternal(dir);
+}
+
+QString TMainForm::WriteHelpPage() {
+    EnsureResources();
+    const QString dir = Paths().tempDir + "/Hilfe";
+    QDir().mkpath(dir);
+    const QString path = dir + "/index.html";
+    QFile in(":/help/index.html");
+    QFile out(path);
+    // Written, not copied: a copy of a resource file comes out read-only.
+    if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        out.write(in.readAll());
+    return path;
+}
+
+void TMainForm::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QLinearGradient g(0, 0, 0, height());
+    g.setColorAt(0, QColor(0xf4, 0xf8, 0xfc));
+    g.setColorAt(1, QColor(0xb9, 0xcf, 0xe6));
+    p.fillRect(rect(), g);
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        CloseSplash();
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (Busy() || ListBusy()) {
+        event->ignore();
+        return;
+    }
+    SavePlacement(this, kMainSection, false);
+    SaveAppSettings();
+    event->accept();
+}
+
+void TMainForm::keyPressEvent(QKeyEvent* event) {
+    if (!event->isAutoRepeat())
+        heldKeys_.insert(event->key());
+    // The hidden full table rebuild: Ctrl, F12 and R held down together.
+    if ((event->modifiers() & Qt::ControlModifier) && heldKeys_.contains(Qt::Key_F12) &&
+        heldKeys_.contains(Qt::Key_R)) {
+        heldKeys_.clear();
+        try {
+            RebuildTables(dm_);
+        } catch (const std::exception& e) {
+            ShowErrorMessage(e);
+        }
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TMainForm::keyReleaseEvent(QKeyEvent* event) {
+    if (!event->isAutoRepeat())
+        heldKeys_.remove(event->key());
+    QWidget::keyReleaseEvent(event);
+}
+
+} // namespace tessarel

@@ -1,0 +1,60 @@
+#pragma once
+// The main window: a fixed panel of large picture buttons grouped by topic, each running
+// one action (listings, print folders, options, backup, help, about), plus the hidden
+// maintenance short cuts. Closing it ends the program.
+
+#include "db/DatasetKind.h"
+
+#include <QSet>
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QLabel;
+class QToolButton;
+
+namespace tessarel {
+
+class TDM;
+
+class TMainForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TMainForm(TDM& dm, QWidget* parent = nullptr);
+
+    // Shows or hides "Ansicht Importe" by whether VERPACKUNG holds rows.
+    void updatePackageButton();
+
+    // Opens a listing window; the default tells that the listing is not there yet. Tests
+    // and later windows replace it.
+    std::function<void(QWidget* owner, TDM& dm, tDatasetType kind)> showListing;
+    // Opens a folder or file in the desktop's browser (replaceable in tests).
+    std::function<bool(const QString& path)> openExternal;
+    // Writes the help page to the temporary folder; its path.
+    static QString WriteHelpPage();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    QAction* addAction(const char* name, const QString& caption, const QString& hint, int picture,
+                       int tag);
+    QToolButton* button(QAction* action);
+    void guarded(const std::function<void()>& work);
+    void listingExecute(QAction* action);
+    void backupExecute();
+    void openFolder(const QString& dir);
+
+    TDM& dm_;
+    QLabel* importsLabel_ = nullptr;
+    QToolButton* packageButton_ = nullptr;
+    QSet<int> heldKeys_;
+    bool shownOnce_ = false;
+};
+
+} // namespace tessarel

@@ -1,0 +1,398 @@
+#include "app/ui/OptionsDialog.h"
+
+#include "app/Error.h"
+#include "app/FileTools.h"
+#include "app/Guards.h"
+#include "app/Login.h"
+#include "app/MessageDialog.h"
+#include "app/ProgramSettings.h"
+#include "app/ui/DatasetBinder.h"
+#include "app/ui/DialogHeader.h"
+#include "app/ui/PictureList.h"
+#include "app/ui/WindowPlacement.h"
+#include "db/TDM.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace tessarel {
+
+namespace {
+
+const char* const kNormalizeQuestion =
+    "Produktcode automatisch formatieren\r\rDiese Einstellung formatiert alle vorhandenen "
+    "Produktcodes UNWIDERRUFLICH um.\r\rWICHTIGER HINWEIS:\rEine vorherige Datensicherung "
+    "wird empfohlen.\r\rFortfahren?";
+
+QSpinBox* DecimalsBox(const char* name, QWidget* parent) {
+    auto* box = new QSpinBox(parent);
+    box->setObjectName(name);
+    box->setRange(0, 4);
+    box->setFixedWidth(60);
+    return box;
+}
+
+QPlainTextEdit* Memo(const char* name, QWidget* parent) {
+    auto* memo = new QPlainTextEdit(parent);
+    memo->setObjectName(name);
+    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    return memo;
+}
+
+} // namespace
+
+OptionsDialog::OptionsDialog(TDM& dm, tDatasetType kind, QWidget* parent)
+    : QDialog(parent), dm_(dm), kind_(kind), singular_(GetNamePath(kind, true)) {
+    setObjectName("OptionsDialog");
+    setWindowTitle("Einstellungen");
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    auto* header = new DialogHeader("Einstellungen verwalten",
+                                    "In diesem Dialog können Sie diverse Einstellungen verwalten",
+                                    GetIconNr(kind), QColor(0xea, 0xf1, 0xf8), this);
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName("tabOptions");
+    tabs_->addTab(securityPage(), " Sicherheit ");
+    tabs_->addTab(defaultsPage(), " Vorgaben ");
+    tabs_->addTab(printPage(), " Drucken ");
+    tabs_->addTab(logosPage(), "Logos");
+
+    ok_ = LayOutOkCancelDialog(this, header, tabs_);
+    resize(520, 420);
+
+    // The storekeepers' names are offered as user names.
+    QStringList names;
+    dm_.GetFieldList(tdsLagerverwalter, "NAME", names);
+    user_->addItems(names);
+
+    Dataset& settings = *dm_.GetDataSet(kind_);
+    settings.open();
+    settings.edit();
+    binder_ = std::make_unique<DatasetBinder>(this, settings, QStringList{"LOGINPASSWORD"});
+    binder_->load();
+
+    dm_.dsLogos.setMacro("ORDER", "ORDER BY NAME");
+    dm_.dsLogos.open();
+    dm_.ConnectionLogos.startTransaction();
+    logos_->setRowCount(dm_.dsLogos.rowCount());
+    for (int r = 0; r < dm_.dsLogos.rowCount(); ++r)
+        logos_->setItem(r, 0, new QTableWidgetItem(dm_.dsLogos.value(r, "NAME").toString()));
+    connect(logos_, &QTableWidget::currentCellChanged, this, [this](int row) { showLogo(row); });
+    if (logos_->rowCount() > 0)
+        logos_->setCurrentCell(0, 0);
+
+    for (QCheckBox* c : findChildren<QCheckBox*>())
+        connect(c, &QCheckBox::toggled, this, &OptionsDialog::updateState);
+    for (QSpinBox* s : {decimalsMenge_, decimalsNem_})
+        connect(s, &QSpinBox::valueChanged, this, &OptionsDialog::updateState);
+    connect(user_, &QComboBox::currentTextChanged, this, &OptionsDialog::updateState);
+    for (QLineEdit* e : {password_, repeat_}) {
+        connect(e, &QLineEdit::textEdited, this, [this] {
+            // From the first keystroke on, the fields hold the new password (which may be
+            // empty); before that they stand for the stored one.
+            if (!passwordTouched_) {
+                passwordTouched_ = true;
+                password_->setPlaceholderText(QString());
+                repeat_->setPlaceholderText(QString());
+            }
+            updateState();
+        });
+    }
+
+    if (!RestorePlacement(this, "FormEdit" + singular_, false))
+        CenterWindow(this, parent);
+    updateState();
+}
+
+OptionsDialog::~OptionsDialog() {
+    disconnect(logos_, nullptr, this, nullptr);
+    dm_.dsLogos.close();
+    if (dm_.ConnectionLogos.isOpen() && dm_.ConnectionLogos.inTransaction())
+        dm_.ConnectionLogos.rollback();
+    Dataset* settings = dm_.GetDataSet(kind_);
+    settings->cancel();
+    settings->close();
+}
+
+QWidget* OptionsDialog::securityPage() {
+    auto* page = new QWidget;
+    login_ = new QCheckBox("Login beim Programmstart anwenden", page);
+    login_->setObjectName("dbeLOGIN");
+    user_ = new QComboBox(page);
+    user_->setObjectName("dbeLOGINUSER");
+    user_->setEditable(true);
+    user_->setInsertPolicy(QComboBox::NoInsert);
+    password_ = new QLineEdit(page);
+    password_->setObjectName("dbeLOGINPASSWORD");
+    repeat_ = new QLineEdit(page);
+    repeat_->setObjectName("edtPasswordRepeat");
+    for (QLineEdit* e : {password_, repeat_}) {
+        e->setEchoMode(QLineEdit::Password);
+        e->setPlaceholderText("(unverändert)");
+    }
+    mismatch_ = new QLabel("Passwörter stimmen nicht überein", page);
+    mismatch_->setObjectName("lblPasswordMismatch");
+    QPalette red = mismatch_->palette();
+    red.setColor(QPalette::WindowText, QColor(0xc0, 0x1c, 0x1c));
+    mismatch_->setPalette(red);
+
+    auto* userCaption = new QLabel("Benutzername:", page);
+    auto* passwordCaption = new QLabel("Passwort:", page);
+    auto* repeatCaption = new QLabel("Passwort wiederholen:", page);
+    userCaption->setBuddy(user_);
+    passwordCaption->setBuddy(password_);
+    repeatCaption->setBuddy(repeat_);
+    loginInputs_ = {user_, password_, repeat_, userCaption, passwordCaption, repeatCaption};
+
+    auto* form = new QFormLayout;
+    form->setVerticalSpacing(10);
+    form->addRow(userCaption, user_);
+    form->addRow(passwordCaption, password_);
+    form->addRow(repeatCaption, repeat_);
+    form->addRow(QString(), mismatch_);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->addWidget(login_);
+    layout->addSpacing(8);
+    layout->addLayout(form);
+    layout->addStretch();
+    return page;
+}
+
+QWidget* OptionsDialog::defaultsPage() {
+    auto* page = new QWidget;
+    decimalsMenge_ = DecimalsBox("dbeDECIMALS_MENGE", page);
+    decimalsNem_ = DecimalsBox("dbeDECIMALS_NEM", page);
+    auto* decimals = new QGroupBox("Nachkommastellen", page);
+    auto* form = new QFormLayout(decimals);
+    form->addRow("Mengenangaben:", decimalsMenge_);
+    form->addRow("NEM:", decimalsNem_);
+
+    auto* subset = new QCheckBox("Teilmenge bei Lagerbewegungen zulassen", page);
+    subset->setObjectName("dbeSUBSET");
+    normalize_ = new QCheckBox("Produktcode automatisch formatieren", page);
+    normalize_->setObjectName("dbeNORMALIZE_CODE");
+
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->addWidget(decimals);
+    layout->addSpacing(8);
+    layout->addWidget(subset);
+    layout->addWidget(normalize_);
+    layout->addStretch();
+    return page;
+}
+
+QWidget* OptionsDialog::printPage() {
+    auto* page = new QWidget;
+    auto block = [&](const QString& title, const char* headerName, const char* memoName) {
+        auto* group = new QGroupBox(title, page);
+        auto* heading = new QLineEdit(group);
+        heading->setObjectName(headerName);
+        auto* form = new QFormLayout(group);
+        form->addRow("Darstellung:", heading);
+        form->addRow(Memo(memoName, group));
+        return group;
+    };
+    auto* layout = new QHBoxLayout(page);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->addWidget(block("Fußzeile Mitte", "dbeFOOTER_MIDDLE_HEADER", "dbeFOOTER_MIDDLE"));
+    layout->addWidget(block("Fußzeile Rechts", "dbeFOOTER_RIGHT_HEADER", "dbeFOOTER_RIGHT"));
+    return page;
+}
+
+QWidget* OptionsDialog::logosPage() {
+    auto* page = new QWidget;
+    logos_ = new QTableWidget(0, 1, page);
+    logos_->setObjectName("grdLogos");
+    logos_->setHorizontalHeaderLabels({"Ausdruck"});
+    logos_->horizontalHeader()->setStretchLastSection(true);
+    logos_->verticalHeader()->hide();
+    logos_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    logos_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    logos_->setSelectionMode(QAbstractItemView::SingleSelection);
+    logos_->setFixedWidth(170);
+
+    logoPreview_ = new QLabel(page);
+    logoPreview_->setObjectName("imgLogo");
+    logoPreview_->setAlignment(Qt::AlignCenter);
+    logoPreview_->setFrameShape(QFrame::StyledPanel);
+    logoPreview_->setMinimumSize(220, 160);
+    logoPreview_->setAutoFillBackground(true);
+    QPalette white = logoPreview_->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    logoPreview_->setPalette(white);
+
+    auto* load = new QPushButton("Bild laden ...", page);
+    load->setObjectName("btnLoadLogo");
+    auto* remove = new QPushButton("Bild löschen", page);
+    remove->setObjectName("btnDeleteLogo");
+    connect(load, &QPushButton::clicked, this, [this] {
+        if (!dm_.dsLogos.isOpen())
+            return;
+        const QString file =
+            QFileDialog::getOpenFileName(this, "Laden", QString(), "PNG-Grafiken (*.png)");
+        if (!file.isEmpty())
+            loadLogo(file);
+    });
+    connect(remove, &QPushButton::clicked, this, &OptionsDialog::deleteLogo);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(load);
+    buttons->addWidget(remove);
+    buttons->addStretch();
+    auto* right = new QVBoxLayout;
+    right->addWidget(logoPreview_, 1);
+    right->addLayout(buttons);
+    auto* layout = new QHBoxLayout(page);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->addWidget(logos_);
+    layout->addLayout(right, 1);
+    return page;
+}
+
+void OptionsDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    login_->setFocus();
+}
+
+void OptionsDialog::updateState() {
+    const bool loginOn = login_->isChecked();
+    for (QWidget* w : loginInputs_)
+        w->setEnabled(loginOn);
+    const bool differ = passwordTouched_ && password_->text() != repeat_->text();
+    mismatch_->setVisible(loginOn && differ);
+    if (loginOn && (user_->currentText().isEmpty() || mismatch_->isVisibleTo(this)))
+        ok_->setEnabled(false);
+    else
+        ok_->setEnabled(decimalsMenge_->value() > 0 && decimalsNem_->value() > 0);
+}
+
+void OptionsDialog::showLogo(int row) {
+    logoPreview_->clear();
+    if (row < 0 || !dm_.dsLogos.isOpen() || !dm_.dsLogos.setCurrentRow(row))
+        return;
+    const QString hex = dm_.dsLogos.field("ICONHEX").toString();
+    if (hex.trimmed().isEmpty())
+        return;
+    try {
+        const QImage image = HexToImage(hex);
+        logoPreview_->setPixmap(QPixmap::fromImage(image).scaled(
+            logoPreview_->size() - QSize(8, 8), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    } catch (const TessarelError&) {
+        // A damaged picture simply shows as none; loading a new one replaces it.
+    }
+}
+
+bool OptionsDialog::loadLogo(const QString& file) {
+    Dataset& logos = dm_.dsLogos;
+    if (!logos.isOpen() || logos.currentRow() < 0)
+        return false;
+    try {
+        const QString hex = FileToHex(file);
+        HexToImage(hex); // refuses anything that is no PNG before the row is touched
+        logos.edit();
+        logos.setField("ICONHEX", hex);
+        logos.post();
+    } catch (const std::exception& e) {
+        logos.cancel();
+        ShowErrorMessage(e);
+        return false;
+    }
+    showLogo(logos.currentRow());
+    return true;
+}
+
+void OptionsDialog::deleteLogo() {
+    Dataset& logos = dm_.dsLogos;
+    if (!logos.isOpen() || logos.currentRow() < 0)
+        return;
+    try {
+        logoPreview_->clear();
+        logos.edit();
+        logos.setField("ICONHEX", QVariant());
+        logos.post();
+    } catch (const std::exception& e) {
+        logos.cancel();
+        ShowErrorMessage(e);
+    }
+}
+
+bool OptionsDialog::save() {
+    Dataset& settings = *dm_.GetDataSet(kind_);
+    try {
+        if (normalize_->isChecked() && CurrentSettings().normalizeCode != 1 &&
+            dm_.HaveCodesLager()) {
+            tabs_->setCurrentIndex(1);
+            if (!AskYesNo("Bestätigung", kNormalizeQuestion, 0, mtStop))
+                return false;
+            if (!normalizeCodes)
+                throw TessarelError("Produktcode automatisch formatieren\r\rDie Umstellung der "
+                                    "vorhandenen Produktcodes ist nicht verfügbar.");
+            normalizeCodes(dm_);
+        }
+        if (settings.state() == DatasetState::Browse)
+            settings.edit();
+        binder_->store();
+        if (passwordTouched_)
+            settings.setField("LOGINPASSWORD", HashLoginPassword(password_->text()));
+        settings.post();
+        settings.close();
+        LoadSettings(settings);
+        dm_.ConnectionLogos.commit();
+        return true;
+    } catch (const std::exception& e) {
+        QString text = dynamic_cast<const TessarelError*>(&e)
+                           ? static_cast<const TessarelError&>(e).message()
+                           : QString::fromUtf8(e.what());
+        if (text.toUpper().startsWith("UNIQUE CONSTRAINT FAILED:"))
+            text = QString("DOPPELTER DATENSATZ\r%1 ist bereits eingetragen.").arg(singular_);
+        ShowErrorMessage(text);
+        if (!settings.isOpen()) {
+            settings.open();
+            settings.edit();
+            binder_->store();
+        }
+        return false;
+    }
+}
+
+void OptionsDialog::accept() {
+    if (ListBusy() || !ok_->isEnabled())
+        return;
+    if (!save())
+        return;
+    SavePlacement(this, "FormEdit" + singular_, false);
+    QDialog::accept();
+}
+
+void OptionsDialog::reject() {
+    if (ListBusy())
+        return;
+    Dataset* settings = dm_.GetDataSet(kind_);
+    settings->cancel();
+    if (dm_.ConnectionLogos.isOpen() && dm_.ConnectionLogos.inTransaction())
+        dm_.ConnectionLogos.rollback();
+    SavePlacement(this, "FormEdit" + singular_, false);
+    QDialog::reject();
+}
+
+bool ShowOptions(QWidget* owner, TDM& dm, tDatasetType kind) {
+    OptionsDialog dialog(dm, kind, owner);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+} // namespace tessarel

@@ -1,0 +1,80 @@
+#pragma once
+// The options dialog: the settings row (login, decimals, partial quantities, code
+// normalisation, report footers) and the report logos. The row stays in edit state and
+// the logo connection in one transaction for the dialog's life; only "Ok" keeps them.
+
+#include "db/DatasetKind.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+class QTabWidget;
+
+namespace tessarel {
+
+class DatasetBinder;
+class TDM;
+
+class OptionsDialog : public QDialog {
+    Q_OBJECT
+public:
+    OptionsDialog(TDM& dm, tDatasetType kind, QWidget* parent = nullptr);
+    ~OptionsDialog() override;
+
+    // Rewrites every stored product code when normalisation is switched on with stock
+    // present; without it that switch cannot be saved.
+    std::function<void(TDM&)> normalizeCodes;
+
+    // The logo row picked in the grid takes the PNG file (what "Bild laden ..." does after
+    // its file dialog). False after the error box when the file is no PNG picture.
+    bool loadLogo(const QString& file);
+    void deleteLogo();
+
+    void accept() override;
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* securityPage();
+    QWidget* defaultsPage();
+    QWidget* printPage();
+    QWidget* logosPage();
+    void updateState();
+    void showLogo(int row);
+    bool save();
+
+    TDM& dm_;
+    tDatasetType kind_;
+    QString singular_;
+    std::unique_ptr<DatasetBinder> binder_;
+    QTabWidget* tabs_ = nullptr;
+    QCheckBox* login_ = nullptr;
+    QComboBox* user_ = nullptr;
+    QLineEdit* password_ = nullptr;
+    QLineEdit* repeat_ = nullptr;
+    QLabel* mismatch_ = nullptr;
+    QList<QWidget*> loginInputs_;
+    QSpinBox* decimalsMenge_ = nullptr;
+    QSpinBox* decimalsNem_ = nullptr;
+    QCheckBox* normalize_ = nullptr;
+    QTableWidget* logos_ = nullptr;
+    QLabel* logoPreview_ = nullptr;
+    QPushButton* ok_ = nullptr;
+    bool passwordTouched_ = false;
+};
+
+// Shows the dialog modally; true when it was closed with "Ok".
+bool ShowOptions(QWidget* owner, TDM& dm, tDatasetType kind = tdsEinstellung);
+
+} // namespace tessarel

@@ -1,0 +1,18 @@
+#pragma once
+// Window position (and size where the window may be resized) kept in the settings file
+// under the window's own section.
+
+#include <QString>
+
+class QWidget;
+
+namespace tessarel {
+
+// Moves the window to its stored place; false when none is stored (caller centres it).
+bool RestorePlacement(QWidget* window, const QString& section, bool withSize);
+void SavePlacement(const QWidget* window, const QString& section, bool withSize);
+
+// Centres window over parent, or on its screen without one.
+void CenterWindow(QWidget* window, const QWidget* parent = nullptr);
+
+} // namespace tessarel
