@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -207,6 +208,63 @@ private:
     std::string buffer_;
 };
 
+// ---- sorting a block ------------------------------------------------------------------
+
+// Eight ranked bytes of s from depth d as one big-endian number (zero past the end), so
+// that comparing numbers compares these bytes in line order.
+uint64_t KeyAt(std::string_view s, size_t d) {
+    uint64_t k = 0;
+    if (d + 8 <= s.size()) {
+        memcpy(&k, s.data() + d, 8);
+        if constexpr (std::endian::native == std::endian::little)
+            k = __builtin_bswap64(k);
+        if ((k & 0x8080808080808080ull) == 0) // ASCII ranks as itself
+            return k;
+        k = 0;
+    }
+    for (size_t j = 0; j < 8; ++j) {
+        k <<= 8;
+        if (d + j < s.size())
+            k |= Rank(uint8_t(s[d + j]));
+    }
+    return k;
+}
+
+struct KeyedLine {
+    uint64_t key;
+    std::string_view line;
+};
+
+// Sorts lines known to agree in their first `depth` bytes, eight bytes at a time: scans
+// share long prefixes, and comparing cached numbers beats comparing strings again and
+// again. Small groups, ties of lines that end here and very deep groups compare whole
+// lines.
+void SortLines(KeyedLine* first, KeyedLine* last, size_t depth) {
+    const auto byLine = [](const KeyedLine& a, const KeyedLine& b) {
+        return CompareScanLines(a.line, b.line) < 0;
+    };
+    if (last - first < 32 || depth >= 512) {
+        std::sort(first, last, byLine);
+        return;
+    }
+    for (KeyedLine* p = first; p != last; ++p)
+        p->key = KeyAt(p->line, depth);
+    std::sort(first, last, [](const KeyedLine& a, const KeyedLine& b) { return a.key < b.key; });
+    for (KeyedLine* run = first; run != last;) {
+        KeyedLine* end = run + 1;
+        bool goesOn = run->line.size() > depth + 8;
+        for (; end != last && end->key == run->key; ++end)
+            goesOn = goesOn || end->line.size() > depth + 8;
+        if (end - run > 1) {
+            if (goesOn)
+                SortLines(run, end, depth + 8);
+            else
+                std::sort(run, end, byLine);
+        }
+        run = end;
+    }
+}
+
 // ---- split: one block of distinct lines --------------------------------------------------
 
 // The distinct lines of one block: bytes in one arena, found again through an
@@ -236,14 +294,12 @@ public:
     }
 
     // The lines in cleaned-log order.
-    std::vector<std::string_view> sorted() const {
-        std::vector<std::string_view> lines;
+    std::vector<KeyedLine> sorted() const {
+        std::vector<KeyedLine> lines;
         lines.reserve(entries_.size());
         for (const Entry& e : entries_)
-            lines.push_back(view(e));
-        std::sort(lines.begin(), lines.end(), [](std::string_view a, std::string_view b) {
-            return CompareScanLines(a, b) < 0;
-        });
+            lines.push_back({0, view(e)});
+        SortLines(lines.data(), lines.data() + lines.size(), 0);
         return lines;
     }
 
@@ -415,8 +471,8 @@ private:
             }
             if (block.size() > 0) {
                 LineWriter out(newBlockFile());
-                for (std::string_view sorted : block.sorted())
-                    out.writeLine(sorted);
+                for (const KeyedLine& sorted : block.sorted())
+                    out.writeLine(sorted.line);
                 out.finish(false);
                 block.clear();
             }
@@ -506,8 +562,11 @@ int CompareScanLines(std::string_view a, std::string_view b) {
         uint64_t y;
         memcpy(&x, a.data() + i, 8);
         memcpy(&y, b.data() + i, 8);
-        if (x != y)
+        if (x != y) {
+            if constexpr (std::endian::native == std::endian::little)
+                i += size_t(__builtin_ctzll(x ^ y) / 8);
             break;
+        }
     }
     for (; i < n; ++i) {
         const uint8_t x = uint8_t(a[i]);

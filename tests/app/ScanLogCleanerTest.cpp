@@ -125,6 +125,33 @@ TEST_F(ScanLogCleanerTest, OrderIsUtf16CodeUnitsNotBytes) {
     EXPECT_EQ(cleaned(lines), readLog()); // "Apple" and "apple" both stay
 }
 
+TEST_F(ScanLogCleanerTest, LargeBlockWithSharedPrefixesKeepsUtf16Order) {
+    // Many lines agreeing in their first bytes, differing deeper on, some prefixes of
+    // others, with characters on both sides of the UTF-8/UTF-16 order difference.
+    const QString pieces[] = {"0",
+                              "9",
+                              "Z",
+                              "a",
+                              "ä",
+                              "\uFF21",
+                              "\uE000",
+                              "\uD7FF",
+                              QString::fromUcs4(U"\U0001F600"),
+                              QString::fromUcs4(U"\U00010000")};
+    QStringList lines;
+    for (int i = 0; i < 3000; ++i) {
+        QString line = "90DE0332508000196" + pieces[i % 10];
+        for (int k = i / 10; k > 0; k /= 10)
+            line += pieces[(k * 7) % 10];
+        lines << line;
+    }
+    lines.removeDuplicates();
+    writeLog(joined(lines));
+
+    EXPECT_TRUE(CleanScanLogFile(log(), 5000).success);
+    EXPECT_EQ(cleaned(lines), readLog());
+}
+
 TEST_F(ScanLogCleanerTest, FileShapesAreReadAsLines) {
     const QByteArray big(100 * 1024, 'x');
     // BOM, LF and CR LF mixed, empty lines (not duplicates), a 100 kB line, no final break.
