@@ -1,0 +1,216 @@
+#include "app/ui/OptionsDialog.h"
+#include "app/Guards.h"
+#include "app/Login.h"
+#include "app/ProgramSettings.h"
+#include "support/DataModuleFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tessarel;
+
+namespace {
+
+class Options : public test::DataModuleTest {
+protected:
+    void SetUp() override { DataModuleTest::SetUp(); }
+    void TearDown() override {
+        dialog.reset();
+        DataModuleTest::TearDown();
+    }
+    void open() {
+        dialog.reset(); // one dialog at a time, as the program has it
+        dialog = std::make_unique<OptionsDialog>(*dm, tdsEinstellung);
+        dialog->show();
+    }
+    template <class W> W* child(const char* name) {
+        W* w = dialog->findChild<W*>(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    void typePassword(const char* field, const QString& text) {
+        QTest::keyClicks(child<QLineEdit>(field), text);
+    }
+    QPushButton* ok() { return child<QPushButton>("btnOk"); }
+    void clickOk() { QTest::mouseClick(ok(), Qt::LeftButton); }
+    void clickCancel() { QTest::mouseClick(child<QPushButton>("btnCancel"), Qt::LeftButton); }
+    QVariant stored(const char* column) {
+        Statement stmt(dm->Connection, QString("SELECT %1 FROM EINSTELLUNG").arg(column));
+        return stmt.step() ? stmt.value(0) : QVariant();
+    }
+    QVariant storedLogo(int id) {
+        Statement stmt(dm->ConnectionLogos, "SELECT ICONHEX FROM LOGOS WHERE ID=:ID");
+        stmt.bind(":ID", id);
+        return stmt.step() ? stmt.value(0) : QVariant("missing");
+    }
+    // Picks a logo row in the grid by its name; its ID.
+    int pickLogo(const QString& name) {
+        dm->dsLogos.locate("NAME", name);
+        return dm->dsLogos.field("ID").toInt();
+    }
+    QString pngFile() {
+        QImage image(8, 6, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        const QString path = tmp.path() + "/logo.png";
+        image.save(path, "PNG");
+        return path;
+    }
+
+    std::unique_ptr<OptionsDialog> dialog;
+    QTemporaryDir tmp;
+};
+
+struct EnablingCase {
+    const char* name;
+    bool login;
+    QString user;
+    QString password, repeat;
+    int decimalsMenge, decimalsNem;
+    bool okEnabled, mismatchShown;
+};
+
+class Enabling : public Options, public ::testing::WithParamInterface<EnablingCase> {};
+
+TEST_P(Enabling, OkAndMismatchNoteFollowTheInputs) {
+    const EnablingCase& c = GetParam();
+    open();
+    child<QCheckBox>("dbeLOGIN")->setChecked(c.login);
+    child<QComboBox>("dbeLOGINUSER")->setCurrentText(c.user);
+    typePassword("dbeLOGINPASSWORD", c.password);
+    typePassword("edtPasswordRepeat", c.repeat);
+    child<QSpinBox>("dbeDECIMALS_MENGE")->setValue(c.decimalsMenge);
+    child<QSpinBox>("dbeDECIMALS_NEM")->setValue(c.decimalsNem);
+    EXPECT_EQ(ok()->isEnabled(), c.okEnabled);
+    EXPECT_EQ(child<QLabel>("lblPasswordMismatch")->isVisible(), c.mismatchShown);
+    EXPECT_EQ(child<QLineEdit>("dbeLOGINPASSWORD")->isEnabled(), c.login);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Enabling,
+    ::testing::Values(EnablingCase{"LoginOff", false, "", "", "", 3, 3, true, false},
+                      EnablingCase{"LoginOnWithoutUser", true, "", "", "", 3, 3, false, false},
+                      EnablingCase{"LoginOnWithUser", true, "Chef", "", "", 3, 3, true, false},
+                      EnablingCase{"PasswordsDiffer", true, "Chef", "abc", "abd", 3, 3, false,
+                                   true},
+                      EnablingCase{"PasswordsEqual", true, "Chef", "abc", "abc", 3, 3, true, false},
+                      EnablingCase{"DifferButLoginOff", false, "", "abc", "x", 3, 3, true, false},
+                      EnablingCase{"QuantityDecimalsZero", false, "", "", "", 0, 3, false, false},
+                      EnablingCase{"NemDecimalsZero", false, "", "", "", 3, 0, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Options, SavesInputsAndReloadsSettings) {
+    open();
+    child<QSpinBox>("dbeDECIMALS_MENGE")->setValue(2);
+    child<QCheckBox>("dbeSUBSET")->setChecked(false);
+    child<QLineEdit>("dbeFOOTER_RIGHT_HEADER")->setText("Kontakt");
+    clickOk();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(stored("DECIMALS_MENGE").toInt(), 2);
+    EXPECT_EQ(stored("SUBSET").toInt(), 0);
+    EXPECT_EQ(CurrentSettings().decimalsMenge, 2);
+    EXPECT_EQ(CurrentSettings().footerRightHeader, "Kontakt");
+}
+
+TEST_F(Options, UntouchedPasswordKeepsTheStoredHash) {
+    const QString hash = HashLoginPassword("Geheim1");
+    Statement(dm->Connection, "UPDATE EINSTELLUNG SET LOGIN=1, LOGINUSER='Chef', LOGINPASSWORD=:P")
+        .bind(":P", hash)
+        .exec();
+    LoadSettings(dm->dsEinstellung);
+    open();
+    EXPECT_TRUE(child<QLineEdit>("dbeLOGINPASSWORD")->text().isEmpty()); // no secret shown
+    EXPECT_TRUE(ok()->isEnabled());
+    clickOk();
+    EXPECT_EQ(stored("LOGINPASSWORD").toString(), hash);
+}
+
+TEST_F(Options, TypedPasswordIsStoredAsHash) {
+    open();
+    child<QCheckBox>("dbeLOGIN")->setChecked(true);
+    child<QComboBox>("dbeLOGINUSER")->setCurrentText("Chef");
+    typePassword("dbeLOGINPASSWORD", "Neu2");
+    typePassword("edtPasswordRepeat", "Neu2");
+    clickOk();
+    const QString stored = this->stored("LOGINPASSWORD").toString();
+    EXPECT_TRUE(IsLoginPasswordHash(stored)) << stored.toStdString();
+    EXPECT_EQ(CheckLoginCredentials("chef", "Neu2", CurrentSettings()), LoginResult::Accepted);
+}
+
+TEST_F(Options, NormalisationQuestionAnsweredNoKeepsDialogOpen) {
+    dm->Connection.exec("UPDATE EINSTELLUNG SET NORMALIZE_CODE=0");
+    dm->Connection.exec("INSERT INTO LAGER (ID, PRODUKTCODE, ID_SPRENGMITTEL, LAGER_MENGE, "
+                        "LAGER_NEM, ID_LAGERVERWALTER, ID_LIEFERANT, ID_VERPACKUNG) VALUES "
+                        "(1, 'DE0338000196207005326', 1, 1, 1, 1, 1, 0)");
+    LoadSettings(dm->dsEinstellung);
+    open();
+    bool normalised = false;
+    dialog->normalizeCodes = [&](TDM&) { normalised = true; };
+    child<QCheckBox>("dbeNORMALIZE_CODE")->setChecked(true);
+    prompter.answer(mrNo);
+    clickOk();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(child<QCheckBox>("dbeNORMALIZE_CODE")->isChecked());
+    EXPECT_EQ(child<QTabWidget>("tabOptions")->currentIndex(), 1);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].type, mtStop);
+    EXPECT_EQ(prompter.shown[0].heading, "Produktcode automatisch formatieren");
+    EXPECT_EQ(prompter.beeps, 1);
+    EXPECT_FALSE(normalised);
+    EXPECT_EQ(stored("NORMALIZE_CODE").toInt(), 0);
+
+    prompter.answer(mrYes);
+    clickOk();
+    EXPECT_TRUE(normalised);
+    EXPECT_EQ(stored("NORMALIZE_CODE").toInt(), 1);
+}
+
+TEST_F(Options, LoadedLogoIsKeptOnlyWithOk) {
+    open();
+    const int id = pickLogo("Verbrauch");
+    EXPECT_TRUE(dialog->loadLogo(pngFile()));
+    EXPECT_FALSE(child<QLabel>("imgLogo")->pixmap().isNull());
+    clickCancel();
+    EXPECT_TRUE(storedLogo(id).isNull());
+
+    open();
+    pickLogo("Verbrauch");
+    EXPECT_TRUE(dialog->loadLogo(pngFile()));
+    clickOk();
+    EXPECT_TRUE(storedLogo(id).toString().startsWith("89504E47")); // PNG signature
+}
+
+TEST_F(Options, FileThatIsNoPngIsRefused) {
+    open();
+    const int id = pickLogo("Ausgabeschein");
+    const QString path = tmp.path() + "/kein.png";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("GIF89a not a png");
+    f.close();
+    EXPECT_FALSE(dialog->loadLogo(path));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].caption, "Fehler");
+    clickOk();
+    EXPECT_TRUE(storedLogo(id).isNull());
+}
+
+TEST_F(Options, RefusesToCloseWhileListBusy) {
+    open();
+    {
+        GuardFlag busy(ListBusy());
+        clickCancel();
+        EXPECT_TRUE(dialog->isVisible());
+    }
+    clickCancel();
+    EXPECT_FALSE(dialog->isVisible());
+}
+
+} // namespace
