@@ -1,0 +1,164 @@
+#include "DialogDriver.h"
+
+#include "app/AppPaths.h"
+#include "app/Guards.h"
+#include "app/RememberedAnswers.h"
+#include "app/ui/MainForm.h"
+#include "app/ui/OptionsDialog.h"
+#include "support/DataModuleFixture.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+
+using namespace tessarel;
+
+namespace {
+
+class MainWindow : public test::DataModuleTest {
+protected:
+    void SetUp() override {
+        DataModuleTest::SetUp();
+        form = std::make_unique<TMainForm>(*dm);
+        form->showListing = [this](QWidget*, TDM&, tDatasetType kind) {
+            opened.push_back(kind);
+            if (onListing)
+                onListing(kind);
+        };
+        form->openExternal = [this](const QString& path) {
+            externals << path;
+            return true;
+        };
+        form->show();
+    }
+    void TearDown() override {
+        Busy() = false;
+        ListBusy() = false;
+        form.reset();
+        DataModuleTest::TearDown();
+    }
+    void click(const char* name) {
+        auto* b = form->findChild<QToolButton*>(name);
+        ASSERT_NE(b, nullptr) << name;
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    bool packagesShown() const {
+        return form->findChild<QToolButton*>("btnVerpackung")->isVisibleTo(form.get()) &&
+               form->findChild<QLabel*>("lblImporte")->isVisibleTo(form.get());
+    }
+
+    std::unique_ptr<TMainForm> form;
+    std::vector<tDatasetType> opened;
+    std::function<void(tDatasetType)> onListing;
+    QStringList externals;
+};
+
+TEST_F(MainWindow, ButtonsOpenTheListingOfTheirTag) {
+    dm->Connection.exec("INSERT INTO VERPACKUNG (ID, VERPACKUNGSCODE) VALUES (1, 'P1')");
+    form->updatePackageButton();
+    const std::pair<const char*, tDatasetType> buttons[] = {
+        {"btnDataIn", tdsLagereingang},   {"btnDataInfo", tdsLager},
+        {"btnDataOut", tdsLagerausgang},  {"btnLagerverwalter", tdsLagerverwalter},
+        {"btnLieferanten", tdsLieferant}, {"btnSprengmittel", tdsSprengmittel},
+        {"btnEmpfaenger", tdsEmpfaenger}, {"btnVerpackung", tdsVerpackung}};
+    for (const auto& [name, kind] : buttons) {
+        opened.clear();
+        click(name);
+        ASSERT_EQ(opened.size(), 1u) << name;
+        EXPECT_EQ(opened[0], kind) << name;
+    }
+}
+
+TEST_F(MainWindow, SecondClickWhileBusyOpensNothing) {
+    onListing = [this](tDatasetType) {
+        if (opened.size() == 1)
+            click("btnDataOut"); // the impatient second click while the first window is open
+    };
+    click("btnDataOut");
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_FALSE(Busy());
+    click("btnDataOut");
+    EXPECT_EQ(opened.size(), 2u);
+}
+
+TEST_F(MainWindow, OptionsDoNotOpenWhileBusy) {
+    QObject context;
+    bool seen = false;
+    test::WhenModal<OptionsDialog>(
+        &context, [](OptionsDialog* d) { d->reject(); }, &seen, 300);
+    Busy() = true;
+    click("btnOptions");
+    QTest::qWait(400);
+    EXPECT_FALSE(seen);
+}
+
+TEST_F(MainWindow, PackageButtonFollowsVerpackung) {
+    EXPECT_FALSE(packagesShown());
+    onListing = [this](tDatasetType kind) {
+        if (kind == tdsLagereingang) // an import in the receipt listing creates a package
+            dm->Connection.exec("INSERT INTO VERPACKUNG (ID, VERPACKUNGSCODE) VALUES (1, 'P1')");
+    };
+    click("btnDataIn");
+    EXPECT_TRUE(packagesShown());
+}
+
+TEST_F(MainWindow, ExitRefusedWhileAGuardIsHeld) {
+    for (bool* guard : {&Busy(), &ListBusy()}) {
+        *guard = true;
+        EXPECT_FALSE(form->close());
+        EXPECT_TRUE(form->isVisible());
+        *guard = false;
+    }
+    EXPECT_TRUE(form->close());
+}
+
+TEST_F(MainWindow, PrintButtonsOpenTheirFolders) {
+    click("btnAusgabescheine");
+    click("btnVerbrauch");
+    EXPECT_EQ(externals,
+              QStringList({Paths().printsAusgabescheineDir, Paths().printsVerbrauchDir}));
+}
+
+TEST_F(MainWindow, HelpPageIsWrittenAndOpened) {
+    click("btnHelp");
+    ASSERT_EQ(externals.size(), 1);
+    QFile page(externals[0]);
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(page.readAll().contains("Wiederherstellen einer Sicherung"));
+}
+
+TEST_F(MainWindow, ShortCutForgetsRememberedAnswers) {
+    WriteRememberedAnswer(300, mrYes);
+    form->findChild<QAction*>("aRefreshMessages")->trigger();
+    int result = 0;
+    EXPECT_TRUE(ReadRememberedAnswer(300, result));
+    EXPECT_EQ(prompter.lastText(), "Alle Fragen werden wieder gestellt.");
+    EXPECT_EQ(form->findChild<QAction*>("aRefreshMessages")->shortcut(),
+              QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F));
+}
+
+TEST_F(MainWindow, CtrlF12AndRRebuildTables) {
+    QTest::keyPress(form.get(), Qt::Key_F12, Qt::ControlModifier);
+    QTest::keyPress(form.get(), Qt::Key_R, Qt::ControlModifier);
+    QTest::keyRelease(form.get(), Qt::Key_R, Qt::ControlModifier);
+    QTest::keyRelease(form.get(), Qt::Key_F12, Qt::ControlModifier);
+    EXPECT_EQ(prompter.lastText(), "Tabellen wurden neu erstellt");
+
+    prompter.shown.clear();
+    QTest::keyClick(form.get(), Qt::Key_R, Qt::ControlModifier); // without F12: nothing
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(MainWindow, BackupQuestionAnsweredNoStartsNothing) {
+    prompter.answer(mrNo, true);
+    click("btnBackup");
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].heading, "Datensicherung");
+    EXPECT_TRUE(prompter.shown[0].showRememberBox);
+    EXPECT_TRUE(dm->connected());
+    int result = 0;
+    EXPECT_TRUE(ReadRememberedAnswer(300, result));
+}
+
+} // namespace
