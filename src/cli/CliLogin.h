@@ -1,0 +1,21 @@
+#pragma once
+// The login for tessarel-cli: while the login is switched on, every command that shows
+// or changes ledger data needs "--user NAME" and reads the password from standard input
+// (never from the command line, where other users could see it).
+
+#include <QStringList>
+
+#include <istream>
+
+namespace tessarel {
+class TDM;
+}
+
+namespace tessarel::cli {
+
+// Takes "--user NAME" out of args and, when the login is on, checks it with the password
+// read as one line from input. True when the command may go on; false after printing why.
+bool CliLogin(TDM& dm, QStringList& args, std::istream& input);
+bool CliLogin(TDM& dm, QStringList& args);
+
+} // namespace tessarel::cli
