@@ -11,7 +11,9 @@
 #include "db/TDM.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QPointer>
+#include <QTranslator>
 
 using namespace tessarel;
 
@@ -19,6 +21,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     app.setApplicationName("Tessarel");
     app.setWindowIcon(ApplicationIcon());
+    // Qt's own dialogs (file dialogs) speak German like the rest of the program.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::German, QLocale::Germany), "qtbase", "_",
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qtTexts);
 
     // Before anything else: a second copy must not even write the settings file.
     SingleInstance instance;

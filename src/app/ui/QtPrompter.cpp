@@ -95,6 +95,9 @@ MessageBoxDialog::MessageBoxDialog(const DialogRequest& request, QWidget* parent
 
     QLabel* body = TextLabel(request.body, "lblBody", content);
     body->setVisible(!request.body.isEmpty());
+    // Wrapped labels ask for as little width as they can; a box reads better wider.
+    for (QLabel* l : {heading, body})
+        l->setMinimumWidth(360);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(12);
@@ -140,8 +143,7 @@ MessageBoxDialog::MessageBoxDialog(const DialogRequest& request, QWidget* parent
     layout->addWidget(content, 1);
     layout->addLayout(footer);
 
-    setMinimumWidth(380);
-    setMaximumWidth(640);
+    setMaximumWidth(680);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
