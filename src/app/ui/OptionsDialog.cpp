@@ -10,6 +10,7 @@
 #include "app/ui/DialogHeader.h"
 #include "app/ui/PictureList.h"
 #include "app/ui/WindowPlacement.h"
+#include "codes/StoredCodes.h"
 #include "db/TDM.h"
 
 #include <QCheckBox>
@@ -55,7 +56,8 @@ QPlainTextEdit* Memo(const char* name, QWidget* parent) {
 } // namespace
 
 OptionsDialog::OptionsDialog(TDM& dm, tDatasetType kind, QWidget* parent)
-    : QDialog(parent), dm_(dm), kind_(kind), singular_(GetNamePath(kind, true)) {
+    : QDialog(parent), normalizeCodes([](TDM& d) { NormalizeCodes(d, 1, false); }), dm_(dm),
+      kind_(kind), singular_(GetNamePath(kind, true)) {
     setObjectName("OptionsDialog");
     setWindowTitle("Einstellungen");
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -339,9 +341,6 @@ bool OptionsDialog::save() {
             tabs_->setCurrentIndex(1);
             if (!AskYesNo("Bestätigung", kNormalizeQuestion, 0, mtStop))
                 return false;
-            if (!normalizeCodes)
-                throw TessarelError("Produktcode automatisch formatieren\r\rDie Umstellung der "
-                                    "vorhandenen Produktcodes ist nicht verfügbar.");
             normalizeCodes(dm_);
         }
         if (settings.state() == DatasetState::Browse)

@@ -31,7 +31,7 @@ public:
     ~OptionsDialog() override;
 
     // Rewrites every stored product code when normalisation is switched on with stock
-    // present; without it that switch cannot be saved.
+    // present (replaceable in tests).
     std::function<void(TDM&)> normalizeCodes;
 
     // The logo row picked in the grid takes the PNG file (what "Bild laden ..." does after
