@@ -3,6 +3,7 @@
 #include "app/Error.h"
 #include "app/Prompter.h"
 #include "app/Startup.h"
+#include "cli/CliLogin.h"
 #include "db/TDM.h"
 
 #include <cstdio>
@@ -21,6 +22,7 @@ public:
 };
 
 TerminalPrompter terminalPrompter;
+QString cliUser;
 } // namespace
 
 QString ForTerminal(const QString& text) {
@@ -59,6 +61,26 @@ std::unique_ptr<TDM> StartDataModule(const QStringList& dataModuleArguments) {
         return nullptr;
     }
     return dm;
+}
+
+void SetCliUser(const QString& user) {
+    cliUser = user;
+}
+
+std::unique_ptr<TDM> StartLedger() {
+    auto dm = StartDataModule();
+    if (!dm)
+        return nullptr;
+    QStringList userArgs;
+    if (!cliUser.isEmpty())
+        userArgs << "--user" << cliUser;
+    if (!CliLogin(*dm, userArgs))
+        return nullptr;
+    return dm;
+}
+
+bool StartLedgerFolder() {
+    return StartLedger() != nullptr;
 }
 
 bool TakeFlag(QStringList& args, const QString& flag) {

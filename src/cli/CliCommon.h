@@ -25,6 +25,15 @@ bool StartFolders();
 // error text when the data module cannot be created.
 std::unique_ptr<TDM> StartDataModule(const QStringList& dataModuleArguments = {});
 
+// The user name given with "--user NAME" for the login of ledger commands.
+void SetCliUser(const QString& user);
+// The data module as StartDataModule, then the login check while the login is switched
+// on (password from standard input). nullptr after printing why.
+std::unique_ptr<TDM> StartLedger();
+// For commands that touch ledger files without the database (the scan log): the same
+// checks, then the data folder is released again.
+bool StartLedgerFolder();
+
 // Removes a flag from args; true when it was there.
 bool TakeFlag(QStringList& args, const QString& flag);
 // Removes "--name VALUE" from args; true with value set when it was there.

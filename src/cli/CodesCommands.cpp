@@ -66,7 +66,7 @@ int CmdNormalize(const QStringList& arguments) {
     const bool log = TakeFlag(args, "--log");
     if (!OnlyPlainArguments(args))
         return 2;
-    if (log && !StartFolders())
+    if (log && !StartLedgerFolder())
         return 1;
 
     bool allAccepted = true;
@@ -109,7 +109,7 @@ int CmdCleanScanLog(const QStringList& arguments) {
     }
     QString file;
     if (args.isEmpty()) {
-        if (!StartFolders())
+        if (!StartLedgerFolder())
             return 1;
         file = Paths().scanLogFile();
     } else {

@@ -26,7 +26,7 @@ int CmdInfo(QStringList args) {
         PrintErr("Unbekanntes Argument: " + args.first());
         return 2;
     }
-    auto dm = StartDataModule();
+    auto dm = StartLedger();
     if (!dm)
         return 1;
     const AppPaths& p = Paths();

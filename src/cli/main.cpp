@@ -15,6 +15,7 @@ using namespace tessarel::cli;
 namespace {
 const char* const kUsage =
     "Aufruf: tessarel-cli BEFEHL [OPTIONEN]\n"
+    "Bei eingeschalteter Anmeldung: --user NAME, das Passwort kommt von der Standardeingabe.\n"
     "  init [--reset-login]   Programmstart ohne Fenster (Ordner, Datenbank, Upgrades)\n"
     "  info                   Ordner, Datenbankversion und Zeilen je Tabelle\n"
     "  normalize [--mode 0|1] [--log] [TEXT...]\n"
@@ -26,6 +27,9 @@ const char* const kUsage =
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    QString user;
+    if (TakeOption(args, "--user", user))
+        SetCliUser(user);
     const std::map<QString, std::function<int(QStringList)>> commands = {
         {"init", CmdInit},
         {"info", CmdInfo},
