@@ -122,35 +122,26 @@ Statement& Statement::bind(const char* name, const QVariant& value) {
 
 Statement& Statement::bind(int index, const QVariant& value) {
     int rc;
-    if (!value.isValid() || value.isNull()) {
+    switch (KindOf(value)) {
+    case VariantKind::Null:
         rc = sqlite3_bind_null(stmt_, index);
-    } else {
-        switch (value.typeId()) {
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Long:
-        case QMetaType::Short:
-            rc = sqlite3_bind_int64(stmt_, index, value.toLongLong());
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            rc = sqlite3_bind_double(stmt_, index, value.toDouble());
-            break;
-        case QMetaType::QByteArray: {
-            const QByteArray bytes = value.toByteArray();
-            rc = sqlite3_bind_blob(stmt_, index, bytes.constData(), int(bytes.size()),
-                                   SQLITE_TRANSIENT);
-            break;
-        }
-        default: {
-            const QByteArray text = value.toString().toUtf8();
-            rc = sqlite3_bind_text(stmt_, index, text.constData(), int(text.size()),
-                                   SQLITE_TRANSIENT);
-        }
-        }
+        break;
+    case VariantKind::Integer:
+        rc = sqlite3_bind_int64(stmt_, index, value.toLongLong());
+        break;
+    case VariantKind::Real:
+        rc = sqlite3_bind_double(stmt_, index, value.toDouble());
+        break;
+    case VariantKind::Blob: {
+        const QByteArray bytes = value.toByteArray();
+        rc =
+            sqlite3_bind_blob(stmt_, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        const QByteArray text = value.toString().toUtf8();
+        rc = sqlite3_bind_text(stmt_, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    }
     }
     if (rc != SQLITE_OK)
         connection_.raise(rc);
@@ -242,6 +233,28 @@ Transaction::~Transaction() {
 void Transaction::commit() {
     connection_.commit();
     active_ = false;
+}
+
+VariantKind KindOf(const QVariant& value) {
+    if (!value.isValid() || value.isNull())
+        return VariantKind::Null;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+        return VariantKind::Integer;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return VariantKind::Real;
+    case QMetaType::QByteArray:
+        return VariantKind::Blob;
+    default:
+        return VariantKind::Text;
+    }
 }
 
 bool LibraryEncrypts() {

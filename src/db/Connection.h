@@ -93,6 +93,10 @@ private:
     bool active_ = false;
 };
 
+// How a QVariant is stored in SQLite: the one place that maps Qt's types.
+enum class VariantKind { Null, Integer, Real, Blob, Text };
+VariantKind KindOf(const QVariant& value);
+
 // True when the linked library encrypts (PRAGMA cipher_version answers).
 bool LibraryEncrypts();
 

@@ -138,25 +138,18 @@ private:
     }
 
     std::pair<Kind, std::int64_t> encode(int column, const QVariant& v) {
-        if (!v.isValid() || v.isNull())
+        switch (KindOf(v)) {
+        case VariantKind::Null:
             return {Null, 0};
-        switch (v.typeId()) {
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Long:
-        case QMetaType::Short:
+        case VariantKind::Integer:
             return {Int, v.toLongLong()};
-        case QMetaType::Double:
-        case QMetaType::Float: {
+        case VariantKind::Real: {
             const double d = v.toDouble();
             std::int64_t w;
             std::memcpy(&w, &d, sizeof w);
             return {Real, w};
         }
-        case QMetaType::QByteArray: {
+        case VariantKind::Blob: {
             const QByteArray b = v.toByteArray();
             return {Blob, storeBytes(column, std::string_view(b.constData(), b.size()), false)};
         }
@@ -607,9 +600,8 @@ bool Dataset::locate(const QString& fieldName, const QVariant& wanted, bool case
     const int column = fieldIndex(fieldName);
     if (column < 0)
         return false;
-    const bool numeric = wanted.typeId() == QMetaType::Int ||
-                         wanted.typeId() == QMetaType::LongLong ||
-                         wanted.typeId() == QMetaType::Double;
+    const VariantKind kind = KindOf(wanted);
+    const bool numeric = kind == VariantKind::Integer || kind == VariantKind::Real;
     const QString wantedText = wanted.toString();
     for (int row = 0; row < rowCount(); ++row) {
         const QVariant v = value(row, column);

@@ -74,7 +74,7 @@ void RebuildTableWith(TDM& dm, const QString& table, const QString& tmpl,
                       const QVariantList& values, Connection* connection) {
     QString suffix;
     for (const QVariant& v : values) {
-        if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
+        if (KindOf(v) == VariantKind::Integer)
             suffix += "," + QString::number(v.toLongLong());
         else
             suffix += "," + Quoted(v.toString());
