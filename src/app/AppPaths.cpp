@@ -2,6 +2,7 @@
 
 #include "app/Version.h"
 
+#include <QDir>
 #include <QStandardPaths>
 
 namespace tessarel {
@@ -38,7 +39,7 @@ QString PlatformCommonAppDataDir() {
 #else
     QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
 #endif
-    return WithoutTrailingDelimiter(dir);
+    return dir.isEmpty() ? dir : QDir::cleanPath(dir);
 }
 
 QString PlatformCommonDocumentsDir() {
@@ -48,7 +49,7 @@ QString PlatformCommonDocumentsDir() {
 #else
     QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 #endif
-    return WithoutTrailingDelimiter(dir);
+    return dir.isEmpty() ? dir : QDir::cleanPath(dir);
 }
 
 } // namespace tessarel
