@@ -483,11 +483,12 @@ private:
     void mergeDown() {
         while (int(blocks_.size()) > options_.mergeFanIn) {
             std::vector<QString> group(blocks_.begin(), blocks_.begin() + options_.mergeFanIn);
-            blocks_.erase(blocks_.begin(), blocks_.begin() + options_.mergeFanIn);
             LineWriter out(newBlockFile());
             qint64 ignored = 0;
             duplicates_ += MergeRuns(group, out, ignored);
             out.finish(false);
+            // Only now: until the merge is done, a failure must still find these to remove.
+            blocks_.erase(blocks_.begin(), blocks_.begin() + options_.mergeFanIn);
             for (const QString& done : group)
                 QFile::remove(done);
         }

@@ -231,6 +231,21 @@ TEST_F(ScanLogCleanerTest, BlockFileThatCannotBeCreatedLeavesLogAndNoTemporaries
     EXPECT_EQ(QStringList{"dmc.scan.tmp00000001"}, leftovers()); // only our obstacle
 }
 
+TEST_F(ScanLogCleanerTest, FailedIntermediateMergeLeavesNoBlockFiles) {
+    const QByteArray content = joined(scans(0, 3000));
+    writeLog(content);
+    // Three blocks, merged two at a time: the first intermediate run cannot be created.
+    ASSERT_TRUE(QDir().mkdir(log() + ".tmp00000003"));
+    ScanLogCleanOptions options;
+    options.mergeFanIn = 2;
+
+    const ScanLogCleanResult r = CleanScanLogFile(log(), 1000, options);
+    EXPECT_FALSE(r.success);
+    EXPECT_TRUE(r.message.contains("dmc.scan.tmp00000003")) << r.message.toStdString();
+    EXPECT_EQ(content, readLog());
+    EXPECT_EQ(QStringList{"dmc.scan.tmp00000003"}, leftovers()); // only our obstacle
+}
+
 TEST_F(ScanLogCleanerTest, ReadOnlyFolderLeavesLogUntouched) {
     if (geteuid() == 0)
         GTEST_SKIP() << "file permissions do not bind root";
