@@ -524,15 +524,20 @@ private:
             SyncFolderOf(log_);
             QFile::remove(backupFile());
         } catch (...) {
-            restoreLog();
+            // With the log back in place the result is only a stale copy; while the log
+            // is still missing it stays beside the safety copy.
+            if (restoreLog())
+                partialResult_ = true;
             throw;
         }
     }
 
-    void restoreLog() {
+    // True when the log is in place again.
+    bool restoreLog() {
         QString reason;
         if (QFile::exists(backupFile()) && !QFile::exists(log_))
             options_.rename(backupFile(), log_, reason);
+        return QFile::exists(log_);
     }
 
     QString log_;

@@ -62,6 +62,35 @@ protected:
         return lines;
     }
 
+    static inline const QByteArray kUnsorted = "b\r\na\r\nb\r\n";
+
+    // Cleans kUnsorted while the take-over of the result (the second rename) and the
+    // renames after it up to number `lastRefused` fail; returns how many were tried.
+    int cleanWithFailedTakeOver(int lastRefused) {
+        writeLog(kUnsorted);
+        int renames = 0;
+        const ScanLogCleanResult r =
+            CleanScanLogFile(log(), 1000, refusingRenames(renames, 2, lastRefused));
+        EXPECT_FALSE(r.success);
+        EXPECT_EQ("Die bereinigte Datei konnte nicht übernommen werden.", r.message);
+        return renames;
+    }
+
+    // Options whose renames number `first` to `last` (counted in `renames`) fail.
+    static ScanLogCleanOptions refusingRenames(int& renames, int first, int last) {
+        ScanLogCleanOptions options;
+        options.rename = [&renames, first, last](const QString& from, const QString& to,
+                                                 QString& error) {
+            ++renames;
+            if (renames >= first && renames <= last) {
+                error = "refused";
+                return false;
+            }
+            return QFile::rename(from, to);
+        };
+        return options;
+    }
+
     QTemporaryDir dir;
 };
 
@@ -275,24 +304,20 @@ TEST_F(ScanLogCleanerTest, LogThatCannotBeRenamedStaysAsItWas) {
 }
 
 TEST_F(ScanLogCleanerTest, FailedTakeOverRestoresTheLog) {
-    const QByteArray content = "b\r\na\r\nb\r\n";
-    writeLog(content);
-    ScanLogCleanOptions options;
-    int renames = 0;
-    options.rename = [&](const QString& from, const QString& to, QString& error) {
-        if (++renames == 2) {
-            error = "refused";
-            return false;
-        }
-        return QFile::rename(from, to);
-    };
+    // log to safety copy, refused take-over, safety copy back
+    EXPECT_EQ(3, cleanWithFailedTakeOver(2));
+    EXPECT_EQ(kUnsorted, readLog());
+    EXPECT_EQ(QStringList(), leftovers()); // no safety copy, no ".new"
+}
 
-    const ScanLogCleanResult r = CleanScanLogFile(log(), 1000, options);
-    EXPECT_FALSE(r.success);
-    EXPECT_EQ("Die bereinigte Datei konnte nicht übernommen werden.", r.message);
-    EXPECT_EQ(3, renames); // log to safety copy, refused take-over, safety copy back
-    EXPECT_EQ(content, readLog());
-    EXPECT_FALSE(QFile::exists(log() + ".backup"));
+TEST_F(ScanLogCleanerTest, FailedRestoreKeepsSafetyCopyAndResult) {
+    cleanWithFailedTakeOver(3);
+    QFile backup(log() + ".backup");
+    ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kUnsorted, backup.readAll());
+    QFile result(log() + ".new");
+    ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kBom + "a\r\nb\r\n", result.readAll());
 }
 
 TEST_F(ScanLogCleanerTest, CleanScanLogShowsTheOutcome) {
