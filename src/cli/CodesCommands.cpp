@@ -7,6 +7,7 @@
 #include "codes/ProductCode.h"
 
 #include <cstdio>
+#include <iostream>
 #include <string>
 
 namespace tessarel::cli {
@@ -37,23 +38,23 @@ bool OnlyPlainArguments(const QStringList& args) {
     return true;
 }
 
-// One line of standard input without its line end; false at the end of input.
+// One line of standard input without its line end; false at the end of input. Read as
+// bytes, so that a NUL inside a line neither ends it early nor joins it to the next.
 bool ReadStdinLine(QString& line) {
     std::string bytes;
-    char chunk[4096];
-    while (std::fgets(chunk, sizeof chunk, stdin)) {
-        bytes += chunk;
-        if (bytes.back() == '\n')
-            break;
-    }
-    if (bytes.empty())
+    if (!std::getline(std::cin, bytes))
         return false;
-    if (bytes.back() == '\n')
-        bytes.pop_back();
     if (!bytes.empty() && bytes.back() == '\r')
         bytes.pop_back();
-    line = QString::fromStdString(bytes);
+    line = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
     return true;
+}
+
+// One result line with every character of the text, a NUL included.
+void PrintResult(const QString& text) {
+    const QByteArray bytes = (text + "\n").toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -74,9 +75,9 @@ int CmdNormalize(const QStringList& arguments) {
         QString code = text;
         QString herstellercode;
         if (NormalizeCode(code, herstellercode, mode, false, log)) {
-            PrintOut(code + "\t" + herstellercode);
+            PrintResult(code + "\t" + herstellercode);
         } else {
-            PrintOut("REJECTED\t" + text);
+            PrintResult("REJECTED\t" + text);
             allAccepted = false;
         }
     };
