@@ -33,6 +33,7 @@ LoginDialog::LoginDialog(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
     password_ = new QLineEdit(page);
     password_->setObjectName("edtPassword");
     password_->setEchoMode(QLineEdit::Password);
+    password_->setStyleSheet("lineedit-password-character: 42"); // "*", not the style's dot
     auto* form = new QFormLayout(page);
     form->setContentsMargins(16, 16, 16, 16);
     form->setVerticalSpacing(10);

@@ -143,6 +143,7 @@ QWidget* OptionsDialog::securityPage() {
     repeat_->setObjectName("edtPasswordRepeat");
     for (QLineEdit* e : {password_, repeat_}) {
         e->setEchoMode(QLineEdit::Password);
+        e->setStyleSheet("lineedit-password-character: 42"); // "*", as in the login
         e->setPlaceholderText("(unverändert)");
     }
     mismatch_ = new QLabel("Passwörter stimmen nicht überein", page);

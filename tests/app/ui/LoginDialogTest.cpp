@@ -86,6 +86,15 @@ TEST_F(Login, OkNeedsAUserNameOnly) {
     EXPECT_TRUE(ok->isEnabled());
 }
 
+TEST_F(Login, PasswordIsMaskedWithAsterisks) {
+    LoginDialog dialog(*dm);
+    dialog.show();
+    auto* password = dialog.findChild<QLineEdit*>("edtPassword");
+    QTest::keyClicks(password, "Geheim1");
+    EXPECT_EQ(password->displayText(), QString("*******"));
+    EXPECT_EQ(password->text(), QString("Geheim1"));
+}
+
 TEST_F(Login, WrongAttemptsThenRightOneGetsIn) {
     LoginDialog dialog(*dm);
     dialog.show();

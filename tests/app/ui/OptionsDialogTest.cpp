@@ -132,6 +132,15 @@ TEST_F(Options, UntouchedPasswordKeepsTheStoredHash) {
     EXPECT_EQ(stored("LOGINPASSWORD").toString(), hash);
 }
 
+TEST_F(Options, PasswordFieldsAreMaskedWithAsterisks) {
+    open();
+    child<QCheckBox>("dbeLOGIN")->setChecked(true);
+    for (const char* field : {"dbeLOGINPASSWORD", "edtPasswordRepeat"}) {
+        typePassword(field, "abc");
+        EXPECT_EQ(child<QLineEdit>(field)->displayText(), QString("***")) << field;
+    }
+}
+
 TEST_F(Options, TypedPasswordIsStoredAsHash) {
     open();
     child<QCheckBox>("dbeLOGIN")->setChecked(true);
