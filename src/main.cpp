@@ -38,8 +38,10 @@ int main(int argc, char** argv) {
     QObject::connect(&instance, &SingleInstance::activated, [&] {
         if (QWidget* modal = QApplication::activeModalWidget())
             BringWindowToFront(modal);
-        else if (mainWindow)
+        else if (mainWindow && mainWindow->isVisible())
             BringWindowToFront(mainWindow);
+        else if (SplashForm* splash = CurrentSplash())
+            BringWindowToFront(splash); // the main window is not shown before the splash ends
     });
 
     SetProcessFormats();

@@ -187,11 +187,11 @@ void QtPrompter::setWaitCursor(bool on) {
 }
 
 bool BringWindowToFront(QWidget* window) {
-    if (!window)
+    // A window not shown yet (the main window while the splash still counts) stays hidden.
+    if (!window || !window->isVisible())
         return false;
     if (window->isMinimized())
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    window->show();
     window->raise();
     window->activateWindow();
     return window->isActiveWindow();

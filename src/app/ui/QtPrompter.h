@@ -45,6 +45,7 @@ private:
 };
 
 // Restores a minimised window, raises and activates it; true when it is active afterwards.
+// A hidden window is left hidden (false).
 bool BringWindowToFront(QWidget* window);
 
 } // namespace tessarel

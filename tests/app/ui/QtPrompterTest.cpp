@@ -115,6 +115,18 @@ TEST_F(QtBoxes, StopBoxShowsOwnPicture) {
     EXPECT_TRUE(hasPicture);
 }
 
+TEST(WindowToFront, RestoresAMinimisedWindowButLeavesAHiddenOneHidden) {
+    QWidget hidden;
+    EXPECT_FALSE(BringWindowToFront(&hidden));
+    EXPECT_FALSE(hidden.isVisible());
+
+    QWidget minimised;
+    minimised.showMinimized();
+    BringWindowToFront(&minimised);
+    EXPECT_TRUE(minimised.isVisible());
+    EXPECT_FALSE(minimised.isMinimized());
+}
+
 TEST_F(QtBoxes, TextFromDataIsNotMarkup) {
     answerNext("btnOk", false);
     ShowMessageBox("Fehler", "Fehler\r\r<b>Müller & Söhne</b>", 0, mtError);
