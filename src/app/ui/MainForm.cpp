@@ -326,4 +326,12 @@ void TMainForm::keyReleaseEvent(QKeyEvent* event) {
     QWidget::keyReleaseEvent(event);
 }
 
+void TMainForm::changeEvent(QEvent* event) {
+    // A key let go while another window had the keyboard never reports its release here;
+    // remembering it would let Ctrl+F12 alone start the rebuild later.
+    if (event->type() == QEvent::ActivationChange)
+        heldKeys_.clear();
+    QWidget::changeEvent(event);
+}
+
 } // namespace tessarel

@@ -150,6 +150,22 @@ TEST_F(MainWindow, CtrlF12AndRRebuildTables) {
     EXPECT_TRUE(prompter.shown.empty());
 }
 
+TEST_F(MainWindow, RebuildKeysReachTheWindowThroughTheFocusedButton) {
+    QWidget* focused = form->focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QTest::keyPress(focused, Qt::Key_F12, Qt::ControlModifier);
+    QTest::keyPress(focused, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(prompter.lastText(), "Tabellen wurden neu erstellt");
+}
+
+TEST_F(MainWindow, KeyReleasedInAnotherWindowDoesNotCountAsHeld) {
+    QTest::keyPress(form.get(), Qt::Key_R);
+    QEvent away(QEvent::ActivationChange); // R is let go while another window is active
+    QApplication::sendEvent(form.get(), &away);
+    QTest::keyPress(form.get(), Qt::Key_F12, Qt::ControlModifier);
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
 TEST_F(MainWindow, BackupQuestionAnsweredNoStartsNothing) {
     prompter.answer(mrNo, true);
     click("btnBackup");
