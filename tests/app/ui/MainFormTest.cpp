@@ -5,6 +5,7 @@
 #include "app/RememberedAnswers.h"
 #include "app/ui/MainForm.h"
 #include "app/ui/OptionsDialog.h"
+#include "app/ui/PictureList.h"
 #include "support/DataModuleFixture.h"
 
 #include <QAction>
@@ -53,6 +54,76 @@ protected:
     std::function<void(tDatasetType)> onListing;
     QStringList externals;
 };
+
+struct ActionCase {
+    const char* action;
+    QString caption;
+    QString hint;
+    int picture;
+    int tag;
+    QKeySequence shortcut;
+};
+
+class Actions : public MainWindow, public ::testing::WithParamInterface<ActionCase> {};
+
+TEST_P(Actions, CaptionHintPictureTagAndShortCut) {
+    const ActionCase& c = GetParam();
+    auto* action = form->findChild<QAction*>(c.action);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->text(), c.caption);
+    EXPECT_EQ(action->toolTip(), c.hint.isEmpty() ? c.caption : c.hint);
+    EXPECT_EQ(action->data().toInt(), c.tag);
+    EXPECT_EQ(action->shortcut(), c.shortcut);
+    if (c.picture < 0) {
+        EXPECT_TRUE(action->icon().isNull());
+        return;
+    }
+    EXPECT_EQ(action->icon().pixmap(64, 64).toImage(), PicturePixmap(c.picture).toImage());
+    // The button shows the action: picture above the caption, hint on hover.
+    auto* button = form->findChild<QToolButton*>("btn" + QString(c.action).mid(1));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->defaultAction(), action);
+    EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    EXPECT_EQ(button->iconSize(), QSize(64, 64));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Actions,
+    ::testing::Values(
+        ActionCase{"aDataIn", "Lagereingang", {}, 5, 50, {}},
+        ActionCase{"aDataInfo", "Lagerbestand", {}, 4, 60, {}},
+        ActionCase{"aDataOut", "Lagerausgang", {}, 6, 70, {}},
+        ActionCase{"aAusgabescheine", "Ausgabeschein", {}, 3, 0, {}},
+        ActionCase{"aVerbrauch", "Verbrauch", {}, 15, 0, {}},
+        ActionCase{"aLagerverwalter", "Lagerverwalter", {}, 1, 30, {}},
+        ActionCase{"aLieferanten", "Lieferanten", {}, 2, 10, {}},
+        ActionCase{"aSprengmittel", "Sprengmittel", {}, 0, 20, {}},
+        ActionCase{"aEmpfaenger", "Empfänger", {}, 25, 40, {}},
+        ActionCase{"aVerpackung", "Verpackungen", "Importierte Verpackungen", 22, 90, {}},
+        ActionCase{"aOptions", "Einstellungen", {}, 10, 0, {}},
+        ActionCase{"aBackup", "Datensicherung", {}, 18, 0, {}},
+        ActionCase{"aHelp", "Onlinehilfe", {}, 20, 0, {}},
+        ActionCase{"aAbout", "Information", {}, 9, 0, {}},
+        ActionCase{"aExit", "Beenden", {}, 11, 0, QKeySequence(Qt::ALT | Qt::Key_F4)},
+        ActionCase{"aRefreshMessages", {}, {}, -1, 0, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F)},
+        ActionCase{"aRebuildIni", {}, {}, -1, 0, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E)},
+        ActionCase{"aScanClean", {}, {}, -1, 0, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S)}),
+    [](const auto& info) { return std::string(info.param.action); });
+
+TEST_F(MainWindow, FixedClientAreaAndGroupLabels) {
+    EXPECT_EQ(form->size(), QSize(681, 453));
+    EXPECT_EQ(form->minimumSize(), form->maximumSize());
+    EXPECT_EQ(form->windowTitle(), "Tessarel V4.26");
+    for (const auto& [name, text] : {std::pair{"lblLagerdaten", "Lagerdaten"},
+                                     {"lblDruckausgaben", "Druckausgaben"},
+                                     {"lblStammdaten", "Verwaltung Stammdaten"},
+                                     {"lblImporte", "Ansicht Importe"},
+                                     {"lblHilfe", "Hilfe und Informationen"}}) {
+        auto* label = form->findChild<QLabel*>(name);
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_EQ(label->text(), QString::fromUtf8(text)) << name;
+    }
+}
 
 TEST_F(MainWindow, ButtonsOpenTheListingOfTheirTag) {
     dm->Connection.exec("INSERT INTO VERPACKUNG (ID, VERPACKUNGSCODE) VALUES (1, 'P1')");
