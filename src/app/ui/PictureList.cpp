@@ -1,5 +1,7 @@
 #include "app/ui/PictureList.h"
 
+#include "app/Prompter.h"
+
 #include <array>
 
 // Resources compiled into a static library are registered only when referenced.
@@ -86,6 +88,23 @@ QIcon StopPicture() {
 
 QIcon ApplicationIcon() {
     return IconFromResource(QStringLiteral(":/icons/tessarel.svg"));
+}
+
+QIcon MessagePicture(int type) {
+    switch (type) {
+    case mtError:
+        return IconFromResource(QStringLiteral(":/icons/box_error.svg"));
+    case mtStop:
+        return StopPicture();
+    case mtQuestion:
+        return IconFromResource(QStringLiteral(":/icons/box_question.svg"));
+    case mtWarning:
+        return IconFromResource(QStringLiteral(":/icons/box_warning.svg"));
+    case mtInformation:
+        return Picture(picAbout);
+    default:
+        return {};
+    }
 }
 
 } // namespace tessarel

@@ -7,30 +7,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace tessarel {
 
 namespace {
-
-QIcon IconOfType(int type) {
-    QStyle* style = QApplication::style();
-    switch (type) {
-    case mtError:
-        return style->standardIcon(QStyle::SP_MessageBoxCritical);
-    case mtStop:
-        return StopPicture();
-    case mtQuestion:
-        return style->standardIcon(QStyle::SP_MessageBoxQuestion);
-    case mtWarning:
-        return style->standardIcon(QStyle::SP_MessageBoxWarning);
-    case mtInformation:
-        return style->standardIcon(QStyle::SP_MessageBoxInformation);
-    default:
-        return {};
-    }
-}
 
 // The program's texts break lines with "\r"; labels show them as plain text so that
 // names out of the data can never be taken for markup.
@@ -79,7 +60,7 @@ MessageBoxDialog::MessageBoxDialog(const DialogRequest& request, QWidget* parent
 
     auto* iconLabel = new QLabel(content);
     iconLabel->setObjectName("lblIcon");
-    const QIcon icon = IconOfType(request.type);
+    const QIcon icon = MessagePicture(request.type);
     if (!icon.isNull())
         iconLabel->setPixmap(icon.pixmap(48, 48));
     iconLabel->setAlignment(Qt::AlignTop | Qt::AlignHCenter);

@@ -1,5 +1,7 @@
 #include "app/ui/PictureList.h"
 
+#include "app/Prompter.h"
+
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -26,9 +28,21 @@ TEST(Pictures, EveryEntryIsDrawnWithinItsFrame) {
         EXPECT_EQ(image.size(), QSize(64, 64)) << PictureName(i).toStdString();
         EXPECT_LT(EdgeAlpha(image), 160) << i << " " << PictureName(i).toStdString();
     }
-    for (const QIcon& single : {StopPicture(), ApplicationIcon()})
+    for (const QIcon& single : {StopPicture(), ApplicationIcon(), MessagePicture(mtError),
+                                MessagePicture(mtQuestion), MessagePicture(mtWarning)})
         EXPECT_LT(EdgeAlpha(single.pixmap(64, 64).toImage().convertToFormat(QImage::Format_ARGB32)),
                   160);
+}
+
+TEST(Pictures, EveryBoxTypeHasItsOwnPicture) {
+    QList<QImage> seen;
+    for (int type : {mtError, mtStop, mtQuestion, mtWarning, mtInformation}) {
+        const QImage image = MessagePicture(type).pixmap(48, 48).toImage();
+        ASSERT_FALSE(image.isNull()) << type;
+        EXPECT_FALSE(seen.contains(image)) << type;
+        seen << image;
+    }
+    EXPECT_TRUE(MessagePicture(mtNone).isNull());
 }
 
 TEST(Pictures, OutsideTheListThereIsNone) {
