@@ -75,6 +75,7 @@ QPushButton* LayOutOkCancelDialog(QDialog* dialog, DialogHeader* header, QWidget
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(12, 12, 12, 12);
+    body->setSpacing(10); // the outer layout has none, so the buttons would touch the tabs
     body->addWidget(content, 1);
     body->addLayout(buttons);
     auto* layout = new QVBoxLayout(dialog);

@@ -7,6 +7,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 
 using namespace tessarel;
@@ -93,6 +94,15 @@ TEST_F(Login, PasswordIsMaskedWithAsterisks) {
     QTest::keyClicks(password, "Geheim1");
     EXPECT_EQ(password->displayText(), QString("*******"));
     EXPECT_EQ(password->text(), QString("Geheim1"));
+}
+
+TEST_F(Login, ButtonsStandClearOfTheTabs) {
+    LoginDialog dialog(*dm);
+    dialog.show();
+    const QRect tabs = dialog.findChild<QTabWidget*>("tabLogin")->geometry();
+    for (const char* name : {"btnOk", "btnCancel"})
+        EXPECT_GE(dialog.findChild<QPushButton*>(name)->geometry().top() - tabs.bottom(), 6)
+            << name;
 }
 
 TEST_F(Login, WrongAttemptsThenRightOneGetsIn) {
