@@ -458,8 +458,19 @@ private:
     }
 
     void split() {
-        LineReader reader(log_, kLogReadBuffer, true);
+        // A safety copy left by a run that was cut off between its renames may hold the
+        // only copy of older scans: its lines go into the result too.
+        std::vector<QString> inputs{log_};
+        if (QFileInfo(backupFile()).isFile())
+            inputs.push_back(backupFile());
         LineBlock block;
+        for (const QString& input : inputs)
+            splitFile(input, block);
+        writeBlock(block);
+    }
+
+    void splitFile(const QString& file, LineBlock& block) {
+        LineReader reader(file, kLogReadBuffer, true);
         std::string_view line;
         bool more = true;
         while (more) {
@@ -469,14 +480,19 @@ private:
                 if (!block.insert(line))
                     ++duplicates_;
             }
-            if (block.size() > 0) {
-                LineWriter out(newBlockFile());
-                for (const KeyedLine& sorted : block.sorted())
-                    out.writeLine(sorted.line);
-                out.finish(false);
-                block.clear();
-            }
+            if (block.size() >= blockSize_)
+                writeBlock(block);
         }
+    }
+
+    void writeBlock(LineBlock& block) {
+        if (block.size() == 0)
+            return;
+        LineWriter out(newBlockFile());
+        for (const KeyedLine& sorted : block.sorted())
+            out.writeLine(sorted.line);
+        out.finish(false);
+        block.clear();
     }
 
     // Merges groups of block files until one merge can take all that are left.
@@ -585,6 +601,12 @@ int CompareScanLines(std::string_view a, std::string_view b) {
 
 ScanLogCleanResult CleanScanLogFile(const QString& logFile, int blockSize,
                                     const ScanLogCleanOptions& options) {
+    // A run cut off between its two renames leaves only the safety copy: it is the log.
+    const QString backup = logFile + ".backup";
+    if (!QFileInfo::exists(logFile) && QFileInfo(backup).isFile()) {
+        QString reason;
+        (options.rename ? options.rename : DefaultRename)(backup, logFile, reason);
+    }
     const QFileInfo info(logFile);
     if (!info.exists() || info.isDir()) {
         ScanLogCleanResult r;

@@ -320,6 +320,28 @@ TEST_F(ScanLogCleanerTest, FailedRestoreKeepsSafetyCopyAndResult) {
     EXPECT_EQ(kBom + "a\r\nb\r\n", result.readAll());
 }
 
+TEST_F(ScanLogCleanerTest, SafetyCopyOfAnInterruptedRunIsNeverLost) {
+    // Cut off between the renames: only the safety copy and the result are left.
+    cleanWithFailedTakeOver(3);
+    QFile::remove(log() + ".new");
+    ScanLogCleanResult r = CleanScanLogFile(log(), 1000);
+    EXPECT_TRUE(r.success);
+    EXPECT_EQ(cleaned({"a", "b"}), readLog());
+    EXPECT_EQ(QStringList(), leftovers());
+
+    // New scans were logged meanwhile: the older ones in the safety copy are kept as well.
+    QFile backup(log() + ".backup");
+    ASSERT_TRUE(backup.open(QIODevice::WriteOnly));
+    backup.write("old\r\nb\r\n");
+    backup.close();
+    writeLog("new\r\nb\r\n");
+    r = CleanScanLogFile(log(), 1000);
+    EXPECT_TRUE(r.success);
+    EXPECT_EQ(1, r.duplicates);
+    EXPECT_EQ(cleaned({"b", "new", "old"}), readLog());
+    EXPECT_EQ(QStringList(), leftovers());
+}
+
 TEST_F(ScanLogCleanerTest, CleanScanLogShowsTheOutcome) {
     test::ScriptedPrompter prompter;
     writeLog("b\r\nb\r\n");
