@@ -32,15 +32,18 @@ QString ForTerminal(const QString& text) {
     return t;
 }
 
-void PrintOut(const QString& text) {
-    std::fputs((text + "\n").toUtf8().constData(), stdout);
-    std::fflush(stdout);
+namespace {
+// Whole lines, also when the text holds a NUL.
+void PrintLine(const QString& text, FILE* stream) {
+    const QByteArray bytes = (text + "\n").toUtf8();
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
+    std::fflush(stream);
 }
+} // namespace
 
-void PrintErr(const QString& text) {
-    std::fputs((text + "\n").toUtf8().constData(), stderr);
-    std::fflush(stderr);
-}
+void PrintOut(const QString& text) { PrintLine(text, stdout); }
+
+void PrintErr(const QString& text) { PrintLine(text, stderr); }
 
 bool StartFolders() {
     SetPrompter(&terminalPrompter);
