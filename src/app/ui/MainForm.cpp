@@ -128,10 +128,14 @@ TMainForm::TMainForm(TDM& dm, QWidget* parent)
             [this] { guarded([this] { openExternal(WriteHelpPage()); }); });
     connect(aAbout, &QAction::triggered, this, [this] { guarded([this] { ShowAbout(this); }); });
     connect(aExit, &QAction::triggered, this, &QWidget::close);
-    connect(aRefreshMessages, &QAction::triggered, this, [] { ForgetRememberedAnswers(); });
-    connect(aRebuildIni, &QAction::triggered, this, [] { ResetSettings(true); });
+    // The maintenance short cuts change files of the data folder, so they wait for a
+    // running backup like every button does.
+    connect(aRefreshMessages, &QAction::triggered, this,
+            [this] { guarded([] { ForgetRememberedAnswers(); }); });
+    connect(aRebuildIni, &QAction::triggered, this,
+            [this] { guarded([] { ResetSettings(true); }); });
     connect(aScanClean, &QAction::triggered, this,
-            [] { CleanScanLog(Paths().scanLogFile(), 500000); });
+            [this] { guarded([] { CleanScanLog(Paths().scanLogFile(), 500000); }); });
 
     importsLabel_ = GroupLabel("Ansicht Importe", "lblImporte", this);
     packageButton_ = button(aVerpackung);
@@ -306,14 +310,17 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 void TMainForm::keyPressEvent(QKeyEvent* event) {
     if (!event->isAutoRepeat())
         heldKeys_.insert(event->key());
-    // The hidden full table rebuild: Ctrl, F12 and R held down together.
+    // The hidden full table rebuild: Ctrl, F12 and R held down together. Not during a
+    // backup, whose connections are closed.
     if ((event->modifiers() & Qt::ControlModifier) && heldKeys_.contains(Qt::Key_F12) &&
         heldKeys_.contains(Qt::Key_R)) {
         heldKeys_.clear();
-        try {
-            RebuildTables(dm_);
-        } catch (const std::exception& e) {
-            ShowErrorMessage(e);
+        if (!Busy()) {
+            try {
+                RebuildTables(dm_);
+            } catch (const std::exception& e) {
+                ShowErrorMessage(e);
+            }
         }
         return;
     }

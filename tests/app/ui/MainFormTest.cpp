@@ -237,6 +237,19 @@ TEST_F(MainWindow, KeyReleasedInAnotherWindowDoesNotCountAsHeld) {
     EXPECT_TRUE(prompter.shown.empty());
 }
 
+TEST_F(MainWindow, MaintenanceKeysWaitWhileABackupRuns) {
+    WriteRememberedAnswer(300, mrYes);
+    Busy() = true;
+    form->findChild<QAction*>("aRefreshMessages")->trigger();
+    form->findChild<QAction*>("aRebuildIni")->trigger();
+    form->findChild<QAction*>("aScanClean")->trigger();
+    QTest::keyPress(form.get(), Qt::Key_F12, Qt::ControlModifier);
+    QTest::keyPress(form.get(), Qt::Key_R, Qt::ControlModifier);
+    EXPECT_TRUE(prompter.shown.empty());
+    int result = 0;
+    EXPECT_FALSE(ReadRememberedAnswer(300, result)); // still remembered
+}
+
 TEST_F(MainWindow, BackupQuestionAnsweredNoStartsNothing) {
     prompter.answer(mrNo, true);
     click("btnBackup");
