@@ -89,7 +89,8 @@ SplashForm::SplashForm(QWidget* parent)
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(progress_, 1);
-    bottom->addWidget(ok_);
+    // Without the bar beside it (about window) the button keeps its size at the right.
+    bottom->addWidget(ok_, 0, Qt::AlignRight);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 26, 28, 22);

@@ -56,6 +56,9 @@ TEST(About, ShowsTheOkButtonInsteadOfTheBarAndClosesWithIt) {
             barHidden = !about->progressBar()->isVisible();
             EXPECT_TRUE(about->okButton()->isVisible());
             EXPECT_TRUE(about->okButton()->isDefault());
+            // a button, not a bar across the window
+            EXPECT_LT(about->okButton()->width(), about->width() / 3);
+            EXPECT_GT(about->okButton()->x(), about->width() / 2);
             QTest::mouseClick(about->okButton(), Qt::LeftButton);
         },
         &seen);
