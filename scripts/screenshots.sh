@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Starts the desktop program on a virtual screen with a fresh data folder, walks through
-# splash, main window, options (all tabs), login and a backup, and saves a screenshot of
+# splash, main window, about window, options (all tabs), login and a backup, and saves a screenshot of
 # each step. Usage: scripts/screenshots.sh [OUTPUT_FOLDER] (default: build/screenshots).
 # Needs xvfb-run, xdotool and ImageMagick's import (scripts/setup.sh installs them).
 set -euo pipefail
@@ -31,6 +31,9 @@ wait_window() { for _ in $(seq 50); do xdotool search --name "$1" >/dev/null 2>&
 "$BIN" & PID=$!
 shot 01-splash 3
 wait_window '^Tessarel V4.26$'; xdotool mousemove 1 1; shot 02-hauptfenster 7
+click_main 391 405                         # Information
+shot 02-information
+xdotool key Return                         # OK
 click_main 58 405                          # Einstellungen
 wait_window '^Einstellungen$'; shot 03-einstellungen-sicherheit
 xdotool key space Tab; xdotool type --delay 40 "Chef"
