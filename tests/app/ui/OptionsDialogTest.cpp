@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -194,6 +195,33 @@ TEST_F(Options, LoadedLogoIsKeptOnlyWithOk) {
     EXPECT_TRUE(dialog->loadLogo(pngFile()));
     clickOk();
     EXPECT_TRUE(storedLogo(id).toString().startsWith("89504E47")); // PNG signature
+}
+
+TEST_F(Options, PickedRowShowsItsLogoAndDeleteClearsIt) {
+    QFile png(pngFile());
+    ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+    Statement(dm->ConnectionLogos, "UPDATE LOGOS SET ICONHEX=:H WHERE NAME='Verbrauch'")
+        .bind(":H", QString::fromLatin1(png.readAll().toHex().toUpper()))
+        .exec();
+    open();
+    child<QTabWidget>("tabOptions")->setCurrentIndex(3);
+    auto* grid = child<QTableWidget>("grdLogos");
+    auto* preview = child<QLabel>("imgLogo");
+    const auto pick = [&](const QString& name) {
+        const QList<QTableWidgetItem*> found = grid->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << name.toStdString();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualItemRect(found[0]).center());
+    };
+    pick("Verbrauch");
+    EXPECT_FALSE(preview->pixmap().isNull());
+    pick("Ausgabeschein");
+    EXPECT_TRUE(preview->pixmap().isNull());
+    pick("Verbrauch");
+    QTest::mouseClick(child<QPushButton>("btnDeleteLogo"), Qt::LeftButton);
+    EXPECT_TRUE(preview->pixmap().isNull());
+    clickOk();
+    EXPECT_TRUE(storedLogo(20).isNull());
 }
 
 TEST_F(Options, FileThatIsNoPngIsRefused) {
