@@ -209,6 +209,21 @@ TEST_F(MainWindow, ShortCutForgetsRememberedAnswers) {
               QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F));
 }
 
+TEST_F(MainWindow, ShortCutsCleanTheScanLogAndResetTheSettingsFile) {
+    QFile log(Paths().dataDir + "/dmc.scan");
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write("B\r\nA\r\nB\r\n");
+    log.close();
+    form->findChild<QAction*>("aScanClean")->trigger();
+    EXPECT_EQ(prompter.lastText(), "1 Doppelte Einträge erfolgreich aus Scandaten entfernt.");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), QByteArray("\xEF\xBB\xBF"
+                                        "A\r\nB\r\n"));
+
+    form->findChild<QAction*>("aRebuildIni")->trigger();
+    EXPECT_EQ(prompter.lastText(), "Einstellungen erfolgreich zurückgesetzt.");
+}
+
 TEST_F(MainWindow, CtrlF12AndRRebuildTables) {
     QTest::keyPress(form.get(), Qt::Key_F12, Qt::ControlModifier);
     QTest::keyPress(form.get(), Qt::Key_R, Qt::ControlModifier);
