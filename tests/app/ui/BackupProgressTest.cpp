@@ -1,10 +1,17 @@
+#include "DialogDriver.h"
+
+#include "app/AppPaths.h"
+#include "app/Clock.h"
 #include "app/ui/BackupProgress.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDataFolder.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -49,6 +56,71 @@ TEST_F(BackupWindow, AbortAnsweredYesStopsAndDisablesButton) {
     QTest::mouseClick(abort, Qt::LeftButton);
     EXPECT_TRUE(window.cancelled());
     EXPECT_FALSE(abort->isEnabled());
+}
+
+// The backup action after its question: save dialog, packing, reopened connections.
+class BackupAction : public ::testing::Test {
+protected:
+    void SetUp() override { SetBackupDir({}); }
+    void TearDown() override { SetBackupDir({}); }
+    // Answers the next save dialog with file (empty: cancels it); records what it offered.
+    void answerSaveDialog(const QString& file) {
+        test::WhenModal<QFileDialog>(&context, [=, this](QFileDialog* dialog) {
+            title = dialog->windowTitle();
+            filters = dialog->nameFilters();
+            suffix = dialog->defaultSuffix();
+            offeredDir = dialog->directory().absolutePath();
+            offeredName = dialog->selectedFiles().value(0);
+            if (file.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(file);
+            QMetaObject::invokeMethod(dialog, "accept"); // protected, but a slot
+        });
+    }
+    BackupConnections hooks() {
+        return {[this] { calls << "close"; }, [this] { calls << "reopen"; }};
+    }
+
+    TempDataFolder folder;
+    ScriptedPrompter prompter;
+    QObject context;
+    QTemporaryDir out;
+    QStringList calls;
+    QString title, suffix, offeredDir, offeredName;
+    QStringList filters;
+};
+
+TEST_F(BackupAction, OffersItsFolderAndNameThenTheLastChosenFolder) {
+    EXPECT_EQ(BackupDir(), Paths().commonDocumentsDir); // before the first backup of a run
+    QTemporaryDir offered;
+    SetBackupDir(offered.path());
+    FixedClock clock(QDateTime(QDate(2026, 12, 13), QTime(9, 5, 7)));
+    SetClock(&clock);
+    answerSaveDialog(out.path() + "/Sicherung.zip");
+    EXPECT_TRUE(Backup(nullptr, hooks()));
+    SetClock(nullptr);
+    EXPECT_EQ(title, "Datensicherung speichern unter");
+    EXPECT_EQ(filters, QStringList({"ZIP-Dateien (*.zip)"}));
+    EXPECT_EQ(suffix, "zip");
+    EXPECT_EQ(offeredDir, QDir(offered.path()).absolutePath());
+    EXPECT_EQ(QFileInfo(offeredName).fileName(), "Backup_Tessarel V4.26_20261213-090507.zip");
+    EXPECT_EQ(calls, QStringList({"close", "reopen"}));
+    EXPECT_TRUE(QFile::exists(out.path() + "/Sicherung.zip"));
+    EXPECT_EQ(prompter.lastText(),
+              "Datensicherung\rDie Datensicherung wurde erfolgreich durchgeführt.");
+
+    answerSaveDialog({});
+    EXPECT_FALSE(Backup(nullptr, hooks()));
+    EXPECT_EQ(offeredDir, QDir(out.path()).absolutePath());
+}
+
+TEST_F(BackupAction, CancelledSaveDialogTouchesNothing) {
+    answerSaveDialog({});
+    EXPECT_FALSE(Backup(nullptr, hooks()));
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_TRUE(prompter.shown.empty());
 }
 
 } // namespace
