@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the desktop program on a virtual screen with a fresh data folder, walks through
-# splash, main window, about window, options (all tabs), login and a backup, and saves a screenshot of
-# each step. Usage: scripts/screenshots.sh [OUTPUT_FOLDER] (default: build/screenshots).
+# splash, main window, about window, options (all tabs), login and a backup, and saves a
+# screenshot of each step.
+# Usage: scripts/screenshots.sh [OUTPUT_FOLDER] (default: build/screenshots).
 # Needs xvfb-run, xdotool and ImageMagick's import (scripts/setup.sh installs them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
