@@ -120,6 +120,19 @@ TEST_F(Options, SavesInputsAndReloadsSettings) {
     EXPECT_EQ(CurrentSettings().footerRightHeader, "Kontakt");
 }
 
+TEST_F(Options, StorekeepersAreOfferedAsUserNames) {
+    dm->Connection.exec(
+        "INSERT INTO LAGERVERWALTER VALUES (1, 'Zeller', 'S', '1', 'O', 'Deutschland', '', 1);"
+        "INSERT INTO LAGERVERWALTER VALUES (2, 'Adam', 'S', '2', 'O', 'Deutschland', '', 1);");
+    open();
+    auto* user = child<QComboBox>("dbeLOGINUSER");
+    QStringList offered;
+    for (int i = 0; i < user->count(); ++i)
+        offered << user->itemText(i);
+    EXPECT_EQ(offered, QStringList({"Adam", "Zeller"}));
+    EXPECT_EQ(user->currentText(), ""); // the stored user, not the first name offered
+}
+
 TEST_F(Options, UntouchedPasswordKeepsTheStoredHash) {
     const QString hash = HashLoginPassword("Geheim1");
     Statement(dm->Connection, "UPDATE EINSTELLUNG SET LOGIN=1, LOGINUSER='Chef', LOGINPASSWORD=:P")
