@@ -81,6 +81,7 @@ TEST_F(Login, OkNeedsAUserNameOnly) {
     dialog.show();
     auto* ok = dialog.findChild<QPushButton*>("btnOk");
     EXPECT_FALSE(ok->isEnabled());
+    EXPECT_EQ(dialog.focusWidget(), dialog.findChild<QLineEdit*>("edtUser"));
     QTest::keyClicks(dialog.findChild<QLineEdit*>("edtPassword"), "Geheim1");
     EXPECT_FALSE(ok->isEnabled());
     QTest::keyClicks(dialog.findChild<QLineEdit*>("edtUser"), "m");

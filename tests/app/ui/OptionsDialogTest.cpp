@@ -109,6 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Options, SavesInputsAndReloadsSettings) {
     open();
+    EXPECT_EQ(dialog->focusWidget(), child<QCheckBox>("dbeLOGIN"));
     child<QSpinBox>("dbeDECIMALS_MENGE")->setValue(2);
     child<QCheckBox>("dbeSUBSET")->setChecked(false);
     child<QLineEdit>("dbeFOOTER_RIGHT_HEADER")->setText("Kontakt");
