@@ -6,6 +6,7 @@
 #include "support/TempDataFolder.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -125,6 +126,16 @@ TEST(WindowToFront, RestoresAMinimisedWindowButLeavesAHiddenOneHidden) {
     BringWindowToFront(&minimised);
     EXPECT_TRUE(minimised.isVisible());
     EXPECT_FALSE(minimised.isMinimized());
+}
+
+TEST_F(QtBoxes, ErrorMessageResetsTheWaitCursor) {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    answerNext("btnOk", false);
+    ShowErrorMessage("Datenbank belegt");
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(seenCaption, "Fehler");
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(QtBoxes, TextFromDataIsNotMarkup) {
