@@ -27,7 +27,7 @@ QString WithoutDot(const QString& extension) {
 void FindFilesIn(const QString& folder, const QStringList& filters, bool recursive,
                  const QStringList& extensions, QStringList& list, QSet<QString>& seen) {
     const QDir dir(folder);
-    for (const QString& name : dir.entryList(filters, QDir::Files, QDir::Name)) {
+    for (const QString& name : dir.entryList(filters, QDir::Files | QDir::Hidden, QDir::Name)) {
         if (!extensions.isEmpty() &&
             !extensions.contains(QFileInfo(name).suffix(), Qt::CaseInsensitive))
             continue;
@@ -39,8 +39,8 @@ void FindFilesIn(const QString& folder, const QStringList& filters, bool recursi
     }
     if (!recursive)
         return;
-    for (const QString& name :
-         dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name))
+    for (const QString& name : dir.entryList(
+             QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name))
         FindFilesIn(folder + u'/' + name, filters, recursive, extensions, list, seen);
 }
 

@@ -52,6 +52,15 @@ TEST_F(FileToolsTest, FindFilesByMaskExtensionAndDepth) {
     EXPECT_TRUE(none.isEmpty());
 }
 
+TEST_F(FileToolsTest, FindFilesListsHiddenFilesAndFolders) {
+    // A backup must not leave out files just because their names begin with a dot.
+    for (const char* name : {".hidden", ".folder/inside.txt", "shown.txt"})
+        write(name);
+    QStringList all;
+    FindFiles(dir.path(), "*", true, {}, all);
+    EXPECT_EQ(relative(all), (QStringList{".hidden", "shown.txt", ".folder/inside.txt"}));
+}
+
 TEST_F(FileToolsTest, HexOfFileAndBack) {
     const QByteArray bytes("\x00\xab\x10\xff\x7f", 5);
     write("logo.bin", bytes);
