@@ -1,6 +1,7 @@
 #include "app/ui/PictureList.h"
 
 #include "app/Prompter.h"
+#include "db/DatasetKind.h"
 
 #include <array>
 
@@ -12,43 +13,11 @@ static void InitTessarelResources() {
 namespace tessarel {
 
 namespace {
-// The order is fixed: dataset kinds and buttons refer to pictures by index. Index 28 is a
-// second box picture that has always shared the name of index 22.
-constexpr std::array<const char*, kPictureCount> kNames = {
-    "bomb64",
-    "bookkeeper64",
-    "delivery_man_parcel64",
-    "invoice64",
-    "safe_information64",
-    "safe_into64",
-    "safe_out64",
-    "worker2_64",
-    "worker64",
-    "about64",
-    "gear64",
-    "exit64",
-    "invoice_euro64",
-    "barcode_scanner64",
-    "cannon64",
-    "dynamite64",
-    "application_certificate64",
-    "user_lock64",
-    "data_floppy_disk64",
-    "data_floppy_disk_replace64",
-    "help64",
-    "xml_import",
-    "box64",
-    "box64_unknown",
-    "dynamite64_select",
-    "worker64_bomb32",
-    "safe_into64_cube",
-    "safe_out64_cube",
-    "box64",
-    "safe_folder_out64_",
-};
+// Index 28 is a second box picture that has always shared the name of index 22.
+static_assert(std::size(kPictureNames) == kPictureCount);
 
 QString FileOf(int index) {
-    const QString name = index == 28 ? QStringLiteral("box64_2") : QString(kNames[index]);
+    const QString name = index == 28 ? QStringLiteral("box64_2") : QString(kPictureNames[index]);
     return QStringLiteral(":/icons/%1.svg").arg(name);
 }
 
@@ -69,7 +38,7 @@ void EnsureResources() {
 QString PictureName(int index) {
     if (index < 0 || index >= kPictureCount)
         return {};
-    return kNames[index];
+    return kPictureNames[index];
 }
 
 QIcon Picture(int index) {
