@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
     ds.setMacro("WHERE", "WHERE LAGER_NEM>0");
     const QString sql = ds.expandedSQL();
 
-    double bestBare = 1e18, bestDataset = 1e18;
+    double bestBare = 1e18, bestDataset = 1e18, bestSort = 1e18, bestSortCis = 1e18;
     int bareRows = 0;
     std::size_t raw = 0, held = 0;
     const long rssBefore = PeakRssKiB();
@@ -164,12 +164,22 @@ int main(int argc, char** argv) {
         held = ds.memoryUsage();
         if (ds.rowCount() != bareRows)
             std::printf("row count differs: %d vs %d\n", ds.rowCount(), bareRows);
+        // A title click in the listing: client-side sort of all rows.
+        t.restart();
+        ds.setIndexFieldNames("ARTIKEL;PRODUKTCODE DESC");
+        bestSort = std::min(bestSort, t.nsecsElapsed() / 1e9);
+        t.restart();
+        ds.setIndexFieldNames("LIEFERANT CIS;ID");
+        bestSortCis = std::min(bestSortCis, t.nsecsElapsed() / 1e9);
+        ds.setIndexFieldNames(QString());
         ds.close();
     }
     std::printf("rows read:            %d\n", bareRows);
     std::printf("bare statement:       %.3f s\n", bestBare);
     std::printf("dataset open:         %.3f s\n", bestDataset);
     std::printf("ratio:                %.2f\n", bestDataset / bestBare);
+    std::printf("sort ARTIKEL;PRODUKTCODE DESC: %.3f s\n", bestSort);
+    std::printf("sort LIEFERANT CIS;ID:         %.3f s\n", bestSortCis);
     std::printf("raw data:             %.1f MiB\n", raw / 1048576.0);
     std::printf("dataset holds:        %.1f MiB (%.2f x raw)\n", held / 1048576.0,
                 double(held) / double(raw));

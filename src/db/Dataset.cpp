@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -97,6 +98,41 @@ public:
         default:
             return QVariant();
         }
+    }
+
+    // Order of two cells of a column for the client-side sort: NULL first, numbers by
+    // value, then texts (UTF-8 byte order is code point order; case folded on request).
+    int compare(int rowA, int rowB, int column, bool caseInsensitive) const {
+        const std::size_t a = std::size_t(rowA) * columns_ + column;
+        const std::size_t b = std::size_t(rowB) * columns_ + column;
+        const int ra = rank(types_[a]), rb = rank(types_[b]);
+        if (ra != rb)
+            return ra < rb ? -1 : 1;
+        if (ra == 0)
+            return 0;
+        if (ra == 1) {
+            if (types_[a] == Int && types_[b] == Int)
+                return data_[a] < data_[b] ? -1 : (data_[a] > data_[b] ? 1 : 0);
+            const double da = number(a), db = number(b);
+            return da < db ? -1 : (da > db ? 1 : 0);
+        }
+        const std::string_view va = bytes(data_[a]), vb = bytes(data_[b]);
+        if (!caseInsensitive) {
+            const int r = va.compare(vb);
+            return r < 0 ? -1 : (r > 0 ? 1 : 0);
+        }
+        const std::size_t n = std::min(va.size(), vb.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            const unsigned char x = va[i], y = vb[i];
+            if ((x | y) & 0x80) // beyond ASCII: let Qt fold the case
+                return QString::fromUtf8(va.data() + i, qsizetype(va.size() - i))
+                    .compare(QString::fromUtf8(vb.data() + i, qsizetype(vb.size() - i)),
+                             Qt::CaseInsensitive);
+            const int fx = std::tolower(x), fy = std::tolower(y);
+            if (fx != fy)
+                return fx < fy ? -1 : 1;
+        }
+        return va.size() < vb.size() ? -1 : (va.size() > vb.size() ? 1 : 0);
     }
 
     std::size_t memory() const {
@@ -197,6 +233,18 @@ private:
         }
         c.used += need;
         return word;
+    }
+
+    static int rank(std::uint8_t kind) {
+        return kind == Null ? 0 : (kind == Int || kind == Real) ? 1 : 2;
+    }
+
+    double number(std::size_t at) const {
+        if (types_[at] == Int)
+            return double(data_[at]);
+        double d;
+        std::memcpy(&d, &data_[at], sizeof d);
+        return d;
     }
 
     std::string_view bytes(std::int64_t word) const {
@@ -685,19 +733,7 @@ void Dataset::sortOrder() {
     }
     auto compare = [&](int a, int b) {
         for (const Key& k : keys) {
-            const QVariant va = store_->value(a, k.column);
-            const QVariant vb = store_->value(b, k.column);
-            int r;
-            const bool na = va.isNull(), nb = vb.isNull();
-            if (na || nb) {
-                r = na == nb ? 0 : (na ? -1 : 1);
-            } else if (va.typeId() != QMetaType::QString && vb.typeId() != QMetaType::QString) {
-                const double da = va.toDouble(), db = vb.toDouble();
-                r = da < db ? -1 : (da > db ? 1 : 0);
-            } else {
-                r = va.toString().compare(vb.toString(), k.caseInsensitive ? Qt::CaseInsensitive
-                                                                           : Qt::CaseSensitive);
-            }
+            const int r = store_->compare(a, b, k.column, k.caseInsensitive);
             if (r != 0)
                 return k.desc ? r > 0 : r < 0;
         }
