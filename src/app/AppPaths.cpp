@@ -23,9 +23,13 @@ void AppPaths::deriveFromDataDir() {
     tempDir = dataDir + "/Temp";
 }
 
-const AppPaths& Paths() { return current; }
+const AppPaths& Paths() {
+    return current;
+}
 
-void SetPaths(const AppPaths& paths) { current = paths; }
+void SetPaths(const AppPaths& paths) {
+    current = paths;
+}
 
 QString WithoutTrailingDelimiter(const QString& path) {
     if (path.size() > 1 && (path.endsWith('/') || path.endsWith('\\')))

@@ -7,8 +7,12 @@ const SystemClock systemClock;
 const Clock* current = &systemClock;
 } // namespace
 
-const Clock& CurrentClock() { return *current; }
+const Clock& CurrentClock() {
+    return *current;
+}
 
-void SetClock(const Clock* clock) { current = clock ? clock : &systemClock; }
+void SetClock(const Clock* clock) {
+    current = clock ? clock : &systemClock;
+}
 
 } // namespace tessarel

@@ -7,8 +7,12 @@ SilentPrompter silentPrompter;
 Prompter* current = &silentPrompter;
 } // namespace
 
-Prompter& CurrentPrompter() { return *current; }
+Prompter& CurrentPrompter() {
+    return *current;
+}
 
-void SetPrompter(Prompter* prompter) { current = prompter ? prompter : &silentPrompter; }
+void SetPrompter(Prompter* prompter) {
+    current = prompter ? prompter : &silentPrompter;
+}
 
 } // namespace tessarel

@@ -13,10 +13,14 @@ namespace tessarel {
 namespace {
 bool startupFailed = false;
 
-void CreateFolder(const QString& dir) { QDir().mkpath(dir); }
+void CreateFolder(const QString& dir) {
+    QDir().mkpath(dir);
+}
 } // namespace
 
-void SetProcessFormats() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
+void SetProcessFormats() {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+}
 
 bool InitFolders() {
     AppPaths p;
@@ -25,8 +29,9 @@ bool InitFolders() {
     if (!p.commonAppDataDir.isEmpty())
         p.commonDocumentsDir = PlatformCommonDocumentsDir();
     if (p.commonAppDataDir.isEmpty() || p.commonDocumentsDir.isEmpty()) {
-        ShowMessageBox("Fehler", "Datenordner konnte nicht ermittelt werden!\rProgramm wird gestoppt!",
-                       0, mtError);
+        ShowMessageBox("Fehler",
+                       "Datenordner konnte nicht ermittelt werden!\rProgramm wird gestoppt!", 0,
+                       mtError);
         return false;
     }
     p.programDataDir = p.commonAppDataDir + "/" + kProductName;
@@ -34,9 +39,9 @@ bool InitFolders() {
     p.deriveFromDataDir();
     SetPaths(p);
 
-    for (const QString* dir : {&p.programDataDir, &p.reportsDir, &p.printsAusgabescheineDir,
-                               &p.printsVerbrauchDir, &p.printsLagerDir, &p.printsEingangDir,
-                               &p.printsAusgangDir, &p.tempDir})
+    for (const QString* dir :
+         {&p.programDataDir, &p.reportsDir, &p.printsAusgabescheineDir, &p.printsVerbrauchDir,
+          &p.printsLagerDir, &p.printsEingangDir, &p.printsAusgangDir, &p.tempDir})
         CreateFolder(*dir);
 
     WriteDefaultDir(p.settingsFile(), p.dataDir);
@@ -48,8 +53,12 @@ void FinishFolders() {
         WriteDefaultDir(Paths().settingsFile(), Paths().dataDir);
 }
 
-bool StartupFailed() { return startupFailed; }
+bool StartupFailed() {
+    return startupFailed;
+}
 
-void SetStartupFailed(bool failed) { startupFailed = failed; }
+void SetStartupFailed(bool failed) {
+    startupFailed = failed;
+}
 
 } // namespace tessarel

@@ -41,9 +41,13 @@ void PrintLine(const QString& text, FILE* stream) {
 }
 } // namespace
 
-void PrintOut(const QString& text) { PrintLine(text, stdout); }
+void PrintOut(const QString& text) {
+    PrintLine(text, stdout);
+}
 
-void PrintErr(const QString& text) { PrintLine(text, stderr); }
+void PrintErr(const QString& text) {
+    PrintLine(text, stderr);
+}
 
 bool StartFolders() {
     SetPrompter(&terminalPrompter);
