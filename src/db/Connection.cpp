@@ -2,6 +2,8 @@
 
 #include "app/Error.h"
 
+#include <QRegularExpression>
+
 #include <sqlite3.h>
 
 namespace tessarel {
@@ -255,6 +257,14 @@ VariantKind KindOf(const QVariant& value) {
     default:
         return VariantKind::Text;
     }
+}
+
+const QString& CheckIdentifier(const QString& name, bool qualified) {
+    static const QRegularExpression plain("^[A-Za-z_][A-Za-z0-9_]*$");
+    static const QRegularExpression dotted("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)?$");
+    if (!(qualified ? dotted : plain).match(name).hasMatch())
+        throw TessarelError(QString("Ungültiger Name '%1'.").arg(name));
+    return name;
 }
 
 bool LibraryEncrypts() {

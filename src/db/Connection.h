@@ -97,6 +97,10 @@ private:
 enum class VariantKind { Null, Integer, Real, Blob, Text };
 VariantKind KindOf(const QVariant& value);
 
+// Names (tables, columns, "alias.column" when qualified) reach SQL text only after this
+// check; values never do. Returns the name; throws TessarelError for anything else.
+const QString& CheckIdentifier(const QString& name, bool qualified = false);
+
 // True when the linked library encrypts (PRAGMA cipher_version answers).
 bool LibraryEncrypts();
 

@@ -4,8 +4,6 @@
 #include "app/MessageDialog.h"
 #include "db/TDM.h"
 
-#include <QRegularExpression>
-
 namespace tessarel {
 
 namespace {
@@ -36,13 +34,6 @@ const KindInfo kKinds[] = {
 const KindInfo& Info(tDatasetType kind) {
     const int i = int(kind);
     return kKinds[(i >= 0 && i <= int(tdsNone)) ? i : int(tdsNone)];
-}
-
-void CheckIdentifier(const QString& name) {
-    static const QRegularExpression identifier(
-        "^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)?$");
-    if (!identifier.match(name).hasMatch())
-        throw TessarelError(QString("Ungültiger Feldname '%1'.").arg(name));
 }
 
 bool HasRow(tessarel::Connection& connection, const QString& sql, const QVariant& param = {}) {
@@ -174,12 +165,12 @@ bool TDM::IsCodeInDB(const QString& code) {
 }
 
 bool TDM::IsIDImLagereingang(const QString& column, qint64 id) {
-    CheckIdentifier(column);
+    CheckIdentifier(column, true);
     return HasRow(Connection, Fmt("SELECT ID FROM %s WHERE %s=?1 LIMIT 1", {"LAGER", column}), id);
 }
 
 bool TDM::IsIDImLagerausgang(const QString& column, qint64 id) {
-    CheckIdentifier(column);
+    CheckIdentifier(column, true);
     return HasRow(Connection,
                   Fmt("SELECT wa.ID FROM %s wa JOIN %s we ON we.ID=wa.ID_LAGEREINGANG JOIN %s sm "
                       "ON sm.ID=we.ID_SPRENGMITTEL WHERE %s=?1 LIMIT 1 ",

@@ -5,20 +5,9 @@
 #include "app/MessageDialog.h"
 #include "db/TDM.h"
 
-#include <QRegularExpression>
-
 namespace tessarel {
 
 namespace {
-// Names reach SQL text only after this check; the program passes its own constants or
-// names read from the database's own schema.
-const QString& Identifier(const QString& name) {
-    static const QRegularExpression identifier("^[A-Za-z_][A-Za-z0-9_]*$");
-    if (!identifier.match(name).hasMatch())
-        throw TessarelError(QString("Ungültiger Name '%1'.").arg(name));
-    return name;
-}
-
 QString Quoted(const QString& text) {
     QString t = text;
     return "'" + t.replace('\'', "''") + "'";
@@ -27,7 +16,7 @@ QString Quoted(const QString& text) {
 void RebuildWithSuffix(TDM& dm, const QString& table, const QString& tmpl, const QString& suffix,
                        Connection* connection) {
     Connection& c = connection ? *connection : dm.Connection;
-    const QString temp = Identifier(table) + "_temp";
+    const QString temp = CheckIdentifier(table) + "_temp";
     c.exec(Fmt("DROP TABLE IF EXISTS %s;", {temp}) + "\r" +
            Fmt("ALTER TABLE %s RENAME TO %s;", {table, temp}) + "\r" + Fmt(tmpl, {table}) + "\r" +
            Fmt("INSERT OR IGNORE INTO %s SELECT *%s FROM %s;", {table, suffix, temp}) + "\r" +
@@ -36,8 +25,8 @@ void RebuildWithSuffix(TDM& dm, const QString& table, const QString& tmpl, const
 } // namespace
 
 void CapitalizeColumn(TDM& dm, const QString& table, const QString& column) {
-    Identifier(table);
-    Identifier(column);
+    CheckIdentifier(table);
+    CheckIdentifier(column);
     dm.Connection.exec(Fmt("UPDATE %s SET %s = UPPER(SUBSTR(%s, 1, 1)) || SUBSTR(%s, 2)",
                            {table, column, column, column}));
 }
@@ -55,13 +44,13 @@ void TrimAllColumns(TDM& dm) {
     for (const QString& table : tables) {
         QStringList columns;
         {
-            Statement info(dm.Connection, Fmt("PRAGMA table_info(%s)", {Identifier(table)}));
+            Statement info(dm.Connection, Fmt("PRAGMA table_info(%s)", {CheckIdentifier(table)}));
             while (info.step())
                 columns << info.text(1);
         }
         for (const QString& column : columns)
             dm.Connection.exec(Fmt("UPDATE %s SET %s = TRIM(%s) WHERE %s IS NOT NULL",
-                                   {table, Identifier(column), column, column}));
+                                   {table, CheckIdentifier(column), column, column}));
     }
 }
 
@@ -83,7 +72,7 @@ void RebuildTableWith(TDM& dm, const QString& table, const QString& tmpl,
 }
 
 void ResetKategorie(TDM& dm, const QString& table, const QString& tmpl) {
-    Identifier(table);
+    CheckIdentifier(table);
     dm.Connection.exec(
         Fmt("DROP TABLE IF EXISTS %s;", {table}) + "\r" + Fmt(tmpl, {table}) + "\r" +
         Fmt("INSERT INTO %s VALUES(%d, '%s', 'kg');", {table, 1, "Sprengstoff (Kg)"}) + "\r" +
@@ -93,7 +82,7 @@ void ResetKategorie(TDM& dm, const QString& table, const QString& tmpl) {
 }
 
 void SetMasseinheitDefaults(TDM& dm, const QString& table) {
-    Identifier(table);
+    CheckIdentifier(table);
     const QString plain =
         "UPDATE %s SET MASSEINHEIT='%s' WHERE MASSEINHEIT='' AND ID_KATEGORIE=%d;";
     dm.Connection.exec(Fmt(plain, {table, "KGM", 1}) + "\r" + Fmt(plain, {table, "MTR", 2}) + "\r" +

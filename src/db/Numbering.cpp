@@ -4,18 +4,7 @@
 #include "app/Error.h"
 #include "db/TDM.h"
 
-#include <QRegularExpression>
-
 namespace tessarel {
-
-namespace {
-// Table names reach SQL text only after this check: the program passes its own constants.
-void CheckTableName(const QString& name) {
-    static const QRegularExpression identifier("^[A-Za-z_][A-Za-z0-9_]*$");
-    if (!identifier.match(name).hasMatch())
-        throw TessarelError(QString("Ungültiger Tabellenname '%1'.").arg(name));
-}
-} // namespace
 
 bool TDM::GetNextNumber(tessarel::Connection& connection, const QString& tableName, int& index) {
     Statement update(connection,
@@ -52,7 +41,7 @@ void TDM::SetLastNumber(const QString& tableName) {
     exists.bind(1, tableName);
     if (!exists.step() || exists.int64(0) == 0)
         return;
-    CheckTableName(tableName);
+    CheckIdentifier(tableName);
     Statement max(Connection, Fmt("SELECT IFNULL(MAX(ID),0) AS LASTNUMBER FROM %s", {tableName}));
     const qint64 last = max.step() ? max.int64(0) : 0;
     Statement replace(Connection, "REPLACE INTO NEWNUMBER (TABLENAME, LASTNUMBER) VALUES(?1, ?2)");

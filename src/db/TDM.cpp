@@ -68,10 +68,9 @@ TDM::TDM() {
         ds.clearMacro("WHERE");
         ds.clearMacro("GROUPBY");
     };
-    for (Dataset* ds : {&dsLieferant, &dsSprengmittel, &dsLagerverwalter, &dsEmpfaenger,
-                        &dsLagereingang, &dsLagerausgang, &dsVerpackung, &dsKategorie, &dsLager,
-                        &dsEinstellung, &dsLagerausgangTemp, &dsLogos})
-        ds->afterClose = clearMacros;
+    for (Dataset* ds : datasets())
+        if (ds != &dsNewNumber) // its select text is set per call
+            ds->afterClose = clearMacros;
     for (Dataset* ds : {&dsLieferant, &dsSprengmittel, &dsLagerverwalter, &dsEmpfaenger,
                         &dsLagereingang, &dsLagerausgang, &dsVerpackung})
         ds->beforePost = [this](Dataset& d) { DsBeforePost(d); };
@@ -149,10 +148,14 @@ void TDM::setSelectTexts() {
     dsLager.setFieldType("LOSE", FieldType::Integer);
 }
 
+std::array<Dataset*, 13> TDM::datasets() {
+    return {&dsLieferant,        &dsSprengmittel, &dsLagerverwalter, &dsEmpfaenger, &dsLagereingang,
+            &dsLagerausgang,     &dsVerpackung,   &dsKategorie,      &dsLager,      &dsEinstellung,
+            &dsLagerausgangTemp, &dsNewNumber,    &dsLogos};
+}
+
 void TDM::closeDatasets() {
-    for (Dataset* ds : {&dsLieferant, &dsSprengmittel, &dsLagerverwalter, &dsEmpfaenger,
-                        &dsLagereingang, &dsLagerausgang, &dsVerpackung, &dsKategorie, &dsLager,
-                        &dsEinstellung, &dsLagerausgangTemp, &dsNewNumber, &dsLogos})
+    for (Dataset* ds : datasets())
         ds->close();
 }
 

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <array>
 #include <memory>
 
 namespace tessarel {
@@ -120,6 +121,7 @@ private:
     void buildTemplates();
     void setSelectTexts();
     void closeDatasets();
+    std::array<Dataset*, 13> datasets();
 
     int schemaVersion_ = 0;
     std::unique_ptr<QLockFile> lock_;
