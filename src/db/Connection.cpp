@@ -1,6 +1,7 @@
 #include "db/Connection.h"
 
 #include "app/Error.h"
+#include "app/Formats.h"
 
 #include <QRegularExpression>
 
@@ -20,38 +21,122 @@ Connection::~Connection() {
     close();
 }
 
+bool DatabaseError::isDamage() const {
+    return code_ == SQLITE_CORRUPT || code_ == SQLITE_NOTADB;
+}
+
+namespace {
+// The encryption settings of every file the program has written. Fixed here rather than
+// left to the library's defaults, so a newer SQLCipher still opens the older files; the
+// compatibility switch is ignored by libraries that do not know it.
+const char* const kCipherSettings = "PRAGMA cipher_compatibility = 3;"
+                                    "PRAGMA cipher_page_size = 1024;"
+                                    "PRAGMA kdf_iter = 64000;"
+                                    "PRAGMA cipher_use_hmac = ON;";
+const int kPageSize = 1024;
+const int kKdfIter = 64000;
+
+QString PragmaText(sqlite3* db, const char* pragma) {
+    sqlite3_stmt* stmt = nullptr;
+    QString value;
+    if (sqlite3_prepare_v2(db, pragma, -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+        const auto* p = sqlite3_column_text(stmt, 0);
+        value = p ? QString::fromUtf8(reinterpret_cast<const char*>(p)) : QString();
+    }
+    sqlite3_finalize(stmt);
+    return value;
+}
+
+int PragmaInt(sqlite3* db, const char* pragma) {
+    bool ok = false;
+    const int v = PragmaText(db, pragma).toInt(&ok);
+    return ok ? v : -1;
+}
+} // namespace
+
 void Connection::open(const QString& path, const QByteArray& key, bool foreignKeys) {
+    openWith(path, key, foreignKeys, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+void Connection::openReadOnly(const QString& path, const QByteArray& key) {
+    openWith(path, key, false, SQLITE_OPEN_READONLY);
+}
+
+void Connection::openWith(const QString& path, const QByteArray& key, bool foreignKeys, int flags) {
     close();
     sqlite3* db = nullptr;
     const QByteArray file = path.toUtf8();
-    int rc =
-        sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK) {
+    auto fail = [&](int rc) {
         const QString text = ErrorText(db, rc);
+        const int code = db ? sqlite3_errcode(db) : rc;
         sqlite3_close(db);
-        throw TessarelError(text);
-    }
+        throw DatabaseError(text, code & 0xff, path);
+    };
+    int rc = sqlite3_open_v2(file.constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc);
     sqlite3_extended_result_codes(db, 0);
     sqlite3_busy_timeout(db, 2000);
     if (!key.isEmpty()) {
         rc = sqlite3_key(db, key.constData(), int(key.size()));
-        if (rc != SQLITE_OK) {
-            const QString text = ErrorText(db, rc);
-            sqlite3_close(db);
-            throw TessarelError(text);
-        }
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(db, kCipherSettings, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            fail(rc);
     }
     // Reading the schema is what proves the key (or that a plain file is a database).
     rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK && foreignKeys)
-        rc = sqlite3_exec(db, "PRAGMA foreign_keys = ON;", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString text = ErrorText(db, rc);
-        sqlite3_close(db);
-        throw TessarelError(text);
+    if (rc == SQLITE_OK && !(flags & SQLITE_OPEN_READONLY)) {
+        const QByteArray pragmas =
+            QByteArray("PRAGMA journal_mode = DELETE;"
+                       "PRAGMA synchronous = FULL;") +
+            (foreignKeys ? "PRAGMA foreign_keys = ON;" : "PRAGMA foreign_keys = OFF;");
+        rc = sqlite3_exec(db, pragmas.constData(), nullptr, nullptr, nullptr);
     }
+    if (rc != SQLITE_OK)
+        fail(rc);
     db_ = db;
     path_ = path;
+    // A setting the library did not take would silently weaken every commit: refuse.
+    const ConnectionSettings s = settings();
+    QString wrong;
+    if (!(flags & SQLITE_OPEN_READONLY)) {
+        if (s.journalMode != "delete")
+            wrong = "journal_mode " + s.journalMode;
+        else if (s.synchronous != 2)
+            wrong = "synchronous " + QString::number(s.synchronous);
+        else if (s.foreignKeys != (foreignKeys ? 1 : 0))
+            wrong = "foreign_keys " + QString::number(s.foreignKeys);
+    }
+    if (wrong.isEmpty() && !key.isEmpty()) {
+        if (s.cipherUseHmac != 1)
+            wrong = "cipher_use_hmac " + QString::number(s.cipherUseHmac);
+        else if (s.cipherPageSize != kPageSize)
+            wrong = "cipher_page_size " + QString::number(s.cipherPageSize);
+        else if (s.kdfIter != kKdfIter)
+            wrong = "kdf_iter " + QString::number(s.kdfIter);
+    }
+    if (!wrong.isEmpty()) {
+        close();
+        throw TessarelError(QString("Tessarel\r\rDie Datenbank %1 kann nicht mit den nötigen "
+                                    "Einstellungen geöffnet werden.\r%2")
+                                .arg(path, wrong));
+    }
+}
+
+ConnectionSettings Connection::settings() const {
+    ConnectionSettings s;
+    if (!db_)
+        return s;
+    s.journalMode = PragmaText(db_, "PRAGMA journal_mode;").toLower();
+    s.synchronous = PragmaInt(db_, "PRAGMA synchronous;");
+    s.foreignKeys = PragmaInt(db_, "PRAGMA foreign_keys;");
+    s.cipherUseHmac = PragmaInt(db_, "PRAGMA cipher_use_hmac;");
+    s.cipherPageSize = PragmaInt(db_, "PRAGMA cipher_page_size;");
+    s.kdfIter = PragmaInt(db_, "PRAGMA kdf_iter;");
+    s.cipher = PragmaText(db_, "PRAGMA cipher;");
+    return s;
 }
 
 void Connection::close() {
@@ -64,7 +149,8 @@ void Connection::close() {
 }
 
 void Connection::raise(int rc) const {
-    throw TessarelError(ErrorText(db_, rc));
+    const int code = db_ ? sqlite3_errcode(db_) : rc;
+    throw DatabaseError(ErrorText(db_, rc), code & 0xff, path_);
 }
 
 void Connection::exec(const QString& sql) {
@@ -141,7 +227,7 @@ Statement& Statement::bind(int index, const QVariant& value) {
         break;
     }
     default: {
-        const QByteArray text = value.toString().toUtf8();
+        const QByteArray text = StorageText(value).toUtf8();
         rc = sqlite3_bind_text(stmt_, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
     }
     }
@@ -256,6 +342,19 @@ VariantKind KindOf(const QVariant& value) {
         return VariantKind::Blob;
     default:
         return VariantKind::Text;
+    }
+}
+
+QString StorageText(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::QDateTime:
+        return DbDateTime(value.toDateTime());
+    case QMetaType::QDate:
+        return DbDate(value.toDate());
+    case QMetaType::QTime:
+        return value.toTime().toString(QStringLiteral("HH:mm:ss"));
+    default:
+        return value.toString();
     }
 }
 

@@ -2,6 +2,8 @@
 // One SQLCipher database file: RAII over sqlite3*, statements with bound parameters, and
 // the transaction guard. Errors are TessarelError with SQLite's own text.
 
+#include "app/Error.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -10,6 +12,33 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace tessarel {
+
+// A failure reported by SQLite: its own (English) text, its primary result code and the
+// file it happened in, so callers can tell a damaged file from other failures.
+class DatabaseError : public TessarelError {
+public:
+    DatabaseError(const QString& text, int code, const QString& path)
+        : TessarelError(text), code_(code), path_(path) {}
+    int code() const { return code_; }
+    const QString& path() const { return path_; }
+    // The file is damaged or is not a database under this key (SQLITE_CORRUPT, SQLITE_NOTADB).
+    bool isDamage() const;
+
+private:
+    int code_;
+    QString path_;
+};
+
+// The settings every connection runs with, read back at open (see Connection::settings).
+struct ConnectionSettings {
+    QString journalMode;    // "delete": a rollback journal beside the file
+    int synchronous = -1;   // 2 = FULL: every commit reaches the disk before it returns
+    int foreignKeys = -1;   // 1 on data.db, 0 on logos.db
+    int cipherUseHmac = -1; // 1: every page carries an authentication code
+    int cipherPageSize = 0;
+    int kdfIter = 0;
+    QString cipher;
+};
 
 class Connection {
 public:
@@ -22,7 +51,11 @@ public:
     // sqlite_master. An empty key opens a plain file. Throws on failure, leaving the
     // connection closed.
     void open(const QString& path, const QByteArray& key, bool foreignKeys);
+    // Opens an existing file for reading only; the file is never written to.
+    void openReadOnly(const QString& path, const QByteArray& key);
     void close();
+    // The settings as the library reports them now.
+    ConnectionSettings settings() const;
     bool isOpen() const { return db_ != nullptr; }
     const QString& path() const { return path_; }
     sqlite3* handle() const { return db_; }
@@ -41,6 +74,8 @@ public:
     [[noreturn]] void raise(int rc) const;
 
 private:
+    void openWith(const QString& path, const QByteArray& key, bool foreignKeys, int flags);
+
     sqlite3* db_ = nullptr;
     QString path_;
 };
@@ -96,6 +131,9 @@ private:
 // How a QVariant is stored in SQLite: the one place that maps Qt's types.
 enum class VariantKind { Null, Integer, Real, Blob, Text };
 VariantKind KindOf(const QVariant& value);
+// The text stored for a Text value: dates and times in the database's forms
+// ("yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd", "HH:mm:ss"), everything else as Qt writes it.
+QString StorageText(const QVariant& value);
 
 // Names (tables, columns, "alias.column" when qualified) reach SQL text only after this
 // check; values never do. Returns the name; throws TessarelError for anything else.

@@ -190,7 +190,7 @@ private:
             return {Blob, storeBytes(column, std::string_view(b.constData(), b.size()), false)};
         }
         default: {
-            const QByteArray b = v.toString().toUtf8();
+            const QByteArray b = StorageText(v).toUtf8();
             return {Text, storeBytes(column, std::string_view(b.constData(), b.size()), true)};
         }
         }
@@ -513,7 +513,7 @@ QVariant Dataset::coerce(const Column& column, const QVariant& value) const {
     case FieldType::Decimal4:
         return QVariant(std::round(value.toDouble() * 10000.0) / 10000.0);
     case FieldType::Text:
-        return QVariant(value.toString());
+        return QVariant(StorageText(value));
     default:
         return value;
     }
@@ -650,7 +650,7 @@ bool Dataset::locate(const QString& fieldName, const QVariant& wanted, bool case
         return false;
     const VariantKind kind = KindOf(wanted);
     const bool numeric = kind == VariantKind::Integer || kind == VariantKind::Real;
-    const QString wantedText = wanted.toString();
+    const QString wantedText = StorageText(wanted);
     for (int row = 0; row < rowCount(); ++row) {
         const QVariant v = value(row, column);
         if (v.isNull())

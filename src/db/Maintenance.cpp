@@ -1,9 +1,13 @@
 #include "db/Maintenance.h"
 
+#include "app/Clock.h"
 #include "app/Error.h"
 #include "app/Guards.h"
 #include "app/MessageDialog.h"
+#include "app/SafeFile.h"
 #include "db/TDM.h"
+
+#include <QDir>
 
 namespace tessarel {
 
@@ -102,28 +106,208 @@ void RoundAmounts(TDM& dm) {
                        "AUSGANG_NEM=ROUND(AUSGANG_NEM, 4)");
 }
 
-void UpgradeSchema(TDM& dm, int version) {
+namespace {
+
+// The unique key of each rebuilt table and the references of LAGER and AUSGANG to it.
+struct RebuildInfo {
+    const char* table;
+    QStringList key;
+    QStringList references; // "TABLE.COLUMN" pointing at this table's ID
+    bool merges;            // master rows merge into their kept twin; receipts never do
+};
+
+const RebuildInfo& InfoFor(const QString& table) {
+    static const RebuildInfo infos[] = {
+        {"LIEFERANT", {"NAME", "STRASSE", "PLZ", "ORT"}, {"LAGER.ID_LIEFERANT"}, true},
+        {"LAGERVERWALTER",
+         {"NAME", "STRASSE", "PLZ", "ORT"},
+         {"LAGER.ID_LAGERVERWALTER", "AUSGANG.ID_AUSGEBER"},
+         true},
+        {"EMPFAENGER", {"NAME", "STRASSE", "PLZ", "ORT"}, {"AUSGANG.ID_EMPFAENGER"}, true},
+        {"SPRENGMITTEL", {"HERSTELLERCODE", "ARTIKEL", "NEM"}, {"LAGER.ID_SPRENGMITTEL"}, true},
+        {"VERPACKUNG", {"VERPACKUNGSCODE"}, {"LAGER.ID_VERPACKUNG"}, true},
+        {"LAGER", {"PRODUKTCODE"}, {"AUSGANG.ID_LAGEREINGANG"}, false},
+        {"AUSGANG", {}, {}, false},
+    };
+    for (const auto& i : infos)
+        if (table == i.table)
+            return i;
+    throw TessarelError(QString("Keine Upgrade-Regel für die Tabelle %1.").arg(table));
+}
+
+QString Trimmed(const QString& column) {
+    return QString("CASE WHEN typeof(%1)='text' THEN TRIM(%1) ELSE %1 END").arg(column);
+}
+
+QString Cell(const QVariant& v) {
+    if (v.isNull())
+        return "NULL";
+    QString t = v.toString();
+    t.replace('\t', ' ').replace('\r', ' ').replace('\n', ' ');
+    return t;
+}
+
+// The rebuild of an upgrade: as RebuildTableWith, but the copy trims texts (when `trim`),
+// and every row the new definition drops is recorded; a dropped master row is merged
+// into the kept row with the same unique key.
+void UpgradeRebuild(TDM& dm, const QString& table, const QString& tmpl, const QVariantList& values,
+                    bool trim, UpgradeProtocol& protocol) {
+    Connection& c = dm.Connection;
+    const RebuildInfo& info = InfoFor(table);
+    const QString temp = CheckIdentifier(table) + "_temp";
+    c.exec(Fmt("DROP TABLE IF EXISTS %s;", {temp}));
+    c.exec(Fmt("ALTER TABLE %s RENAME TO %s;", {table, temp}));
+    c.exec(Fmt(tmpl, {table}));
+    QStringList columns;
+    {
+        Statement s(c, Fmt("PRAGMA table_info(%s)", {temp}));
+        while (s.step())
+            columns << CheckIdentifier(s.text(1));
+    }
+    QStringList select;
+    for (const QString& col : columns)
+        select << (trim ? Trimmed(col) : col);
+    for (const QVariant& v : values)
+        select << (KindOf(v) == VariantKind::Integer ? QString::number(v.toLongLong())
+                                                     : Quoted(v.toString()));
+    c.exec(QString("INSERT OR IGNORE INTO %1 SELECT %2 FROM %3 ORDER BY rowid;")
+               .arg(table, select.join(','), temp));
+
+    // Rows of the old table whose ID did not make it into the new one.
+    QString twin = "NULL";
+    if (!info.key.isEmpty()) {
+        QStringList match;
+        for (const QString& k : info.key)
+            match << QString("n.%1 = %2").arg(k, trim ? Trimmed("t." + k) : "t." + k);
+        twin = QString("(SELECT n.ID FROM %1 n WHERE %2)").arg(table, match.join(" AND "));
+    }
+    struct Dropped {
+        qint64 id;
+        QVariant kept;
+        QStringList cells;
+    };
+    std::vector<Dropped> dropped;
+    {
+        Statement s(c, QString("SELECT t.ID, %1, t.* FROM %2 t WHERE NOT EXISTS "
+                               "(SELECT 1 FROM %3 n WHERE n.ID = t.ID) ORDER BY t.rowid")
+                           .arg(twin, temp, table));
+        while (s.step()) {
+            Dropped d{s.int64(0), s.value(1), {}};
+            for (int i = 2; i < s.columnCount(); ++i)
+                if (s.columnName(i).compare("ID", Qt::CaseInsensitive) != 0)
+                    d.cells << Cell(s.value(i));
+            dropped.push_back(std::move(d));
+        }
+    }
+    for (const Dropped& d : dropped) {
+        int moved = 0;
+        const bool merge = info.merges && !d.kept.isNull();
+        for (const QString& ref : info.references) {
+            const QString refTable = ref.section('.', 0, 0), refColumn = ref.section('.', 1);
+            if (merge) {
+                Statement u(c, QString("UPDATE %1 SET %2 = ?1 WHERE %2 = ?2")
+                                   .arg(CheckIdentifier(refTable), CheckIdentifier(refColumn)));
+                u.bind(1, d.kept).bind(2, d.id).exec();
+                moved += c.changes();
+            } else {
+                Statement n(c, QString("SELECT COUNT(*) FROM %1 WHERE %2 = ?1")
+                                   .arg(CheckIdentifier(refTable), CheckIdentifier(refColumn)));
+                n.bind(1, d.id);
+                moved += n.step() ? int(n.int64(0)) : 0;
+            }
+        }
+        QString what;
+        if (merge)
+            what = QString("zusammengeführt mit ID %1, %2 Verweise umgestellt")
+                       .arg(d.kept.toLongLong())
+                       .arg(moved);
+        else if (!d.kept.isNull())
+            what = QString("verworfen, gleicher Schlüssel wie ID %1, %2 Verweise auf die Zeile")
+                       .arg(d.kept.toLongLong())
+                       .arg(moved);
+        else
+            what = QString("verworfen, passt nicht zur neuen Tabelle, %1 Verweise auf die Zeile")
+                       .arg(moved);
+        protocol.lines << QString("%1\t%2\t%3\t%4\t%5")
+                              .arg(table)
+                              .arg(d.id)
+                              .arg(d.kept.isNull() ? QString("-")
+                                                   : QString::number(d.kept.toLongLong()))
+                              .arg(what, d.cells.join(" | "));
+    }
+    c.exec(Fmt("DROP TABLE IF EXISTS %s;", {temp}));
+}
+
+// Runs one step; a database failure becomes a German text naming the table, with SQLite's
+// own text on the next line. Damage of the file passes on unchanged for the start-up's text.
+template <typename Step> void Guarded(const QString& table, Step step) {
+    try {
+        step();
+    } catch (const DatabaseError& e) {
+        if (e.isDamage())
+            throw;
+        throw TessarelError(QString("Tessarel\r\rDas Upgrade der Datenbank ist bei der Tabelle %1 "
+                                    "fehlgeschlagen. Die Datenbank bleibt unverändert.\r%2")
+                                .arg(table, e.message()));
+    }
+}
+
+} // namespace
+
+void UpgradeSchema(TDM& dm, int version, UpgradeProtocol& protocol) {
     if (version < 5 || version > 8)
         return;
-    const bool upTo7 = version <= 7;
+    auto rebuild = [&](const char* table, const QString& tmpl, const QVariantList& values) {
+        Guarded(table, [&] { UpgradeRebuild(dm, table, tmpl, values, version <= 7, protocol); });
+    };
     if (version == 5)
-        RoundAmounts(dm);
-    if (version <= 6)
-        RebuildTable(dm, "VERPACKUNG", dm.FCreateVerpackung, 0);
-    if (upTo7) {
-        RebuildTable(dm, "LAGER", dm.FCreateLagereingang, 1);
-        RebuildTableWith(dm, "LIEFERANT", dm.FCreateLieferant, {QString()});
-        RebuildTableWith(dm, "EMPFAENGER", dm.FCreateEmpfaenger, {QString(), 0});
-        RebuildTableWith(dm, "SPRENGMITTEL", dm.FCreateSprengmittel,
-                         {QString(), QString(), QString()});
-        ResetKategorie(dm, "KATEGORIE", dm.FCreateKategorie);
-        SetMasseinheitDefaults(dm, "SPRENGMITTEL");
-        TrimAllColumns(dm);
-        RebuildTableWith(dm, "LAGERVERWALTER", dm.FCreateLagerverwalter, {QString(), 1});
+        Guarded("LAGER, AUSGANG", [&] { RoundAmounts(dm); });
+    // Version 7 already had the package table's final form; it is rebuilt all the same so
+    // that its codes are trimmed inside the rebuild, where duplicates are caught.
+    if (version <= 7)
+        rebuild("VERPACKUNG", dm.FCreateVerpackung, {});
+    if (version <= 7) {
+        rebuild("LAGER", dm.FCreateLagereingang, {QString()});
+        rebuild("LIEFERANT", dm.FCreateLieferant, {QString()});
+        rebuild("EMPFAENGER", dm.FCreateEmpfaenger, {QString(), 0});
+        rebuild("SPRENGMITTEL", dm.FCreateSprengmittel, {QString(), QString(), QString()});
+        Guarded("KATEGORIE", [&] { ResetKategorie(dm, "KATEGORIE", dm.FCreateKategorie); });
+        Guarded("SPRENGMITTEL", [&] { SetMasseinheitDefaults(dm, "SPRENGMITTEL"); });
+        // Storekeepers are rebuilt (and so trimmed) before the general trim: trimming the
+        // old table in place would break its UNIQUE clause on near-duplicates.
+        rebuild("LAGERVERWALTER", dm.FCreateLagerverwalter, {QString(), 1});
+        Guarded("(alle Tabellen)", [&] { TrimAllColumns(dm); });
     } else {
-        RebuildTableWith(dm, "LAGERVERWALTER", dm.FCreateLagerverwalter, {1});
+        rebuild("LAGERVERWALTER", dm.FCreateLagerverwalter, {1});
     }
-    RebuildTableWith(dm, "AUSGANG", dm.FCreateLagerausgang, {QString()});
+    rebuild("AUSGANG", dm.FCreateLagerausgang, {QString()});
+}
+
+void UpgradeSchema(TDM& dm, int version) {
+    UpgradeProtocol protocol;
+    UpgradeSchema(dm, version, protocol);
+}
+
+QString WriteUpgradeProtocol(const QString& folder, int fromVersion,
+                             const UpgradeProtocol& protocol) {
+    const QDateTime now = CurrentClock().now();
+    const QString path = folder + "/Upgrade-Protokoll-" + now.toString("yyyyMMdd-HHmmss") + ".txt";
+    QStringList text;
+    text << "Upgrade-Protokoll der Datenbank"
+         << QString("Datenbank von Version %1 auf Version 9 gebracht am %2.")
+                .arg(fromVersion)
+                .arg(now.toString("dd.MM.yyyy HH:mm:ss"))
+         << "Doppelte Stammdaten wurden zusammengeführt: alle Lagereingänge und -ausgänge "
+            "der verworfenen Zeile zeigen jetzt auf die behaltene Zeile."
+         << "Lagereingänge werden nie zusammengeführt; verworfene Eingänge sind mit Code und "
+            "Mengen aufgeführt."
+         << ""
+         << "Tabelle\tverworfene ID\tbehaltene ID\tVorgang\tInhalt der Zeile";
+    text << protocol.lines;
+    QByteArray bytes("\xEF\xBB\xBF");
+    bytes += (text.join("\r\n") + "\r\n").toUtf8();
+    ReplaceFileContent(path, bytes);
+    return path;
 }
 
 void RebuildTables(TDM& dm) {

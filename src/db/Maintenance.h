@@ -4,6 +4,7 @@
 // hidden full rebuild of all tables.
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 namespace tessarel {
@@ -23,7 +24,23 @@ void RebuildTableWith(TDM& dm, const QString& table, const QString& tmpl,
 void ResetKategorie(TDM& dm, const QString& table, const QString& tmpl);
 void SetMasseinheitDefaults(TDM& dm, const QString& table);
 void RoundAmounts(TDM& dm);
+
+// What an upgrade merged or dropped, one German line per row (TAB-separated: table,
+// dropped ID, kept ID or "-", references moved, the row's texts).
+struct UpgradeProtocol {
+    QStringList lines;
+};
+
+// Runs the steps for a file of `version` (5 to 8). Master rows that the rebuild drops as
+// duplicates of a kept row are merged into it: every LAGER and AUSGANG reference moves
+// to the kept row. Dropped rows are listed in `protocol`. A failing step throws a German
+// text naming the table (damage of the file passes on as DatabaseError).
+void UpgradeSchema(TDM& dm, int version, UpgradeProtocol& protocol);
 void UpgradeSchema(TDM& dm, int version);
+
+// Writes the protocol as "Upgrade-Protokoll-yyyyMMdd-HHmmss.txt" in `folder`; returns its path.
+QString WriteUpgradeProtocol(const QString& folder, int fromVersion,
+                             const UpgradeProtocol& protocol);
 // Rebuilds every table with its own template (Ctrl+F12+R); holds ListBusy meanwhile.
 void RebuildTables(TDM& dm);
 

@@ -2,20 +2,24 @@
 
 #include "app/AppPaths.h"
 #include "app/Error.h"
+#include "app/IniFile.h"
+#include "app/MessageDialog.h"
 #include "app/ProgramSettings.h"
 #include "app/Prompter.h"
+#include "db/DataFolderLock.h"
+#include "db/DatabaseCheck.h"
 #include "db/Maintenance.h"
 #include "db/Schema.h"
 #include "masterdata/CountryList.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <filesystem>
 
 namespace tessarel {
 
 namespace {
-const char* const kLockedText = "Tessarel\r\rDatenbank wird von einem anderen Benutzer bearbeitet.";
 const char* const kDefaultKey = "352894";
 
 bool IsPlainSQLiteFile(const QString& path) {
@@ -28,6 +32,55 @@ bool IsPlainSQLiteFile(const QString& path) {
 void RemoveWithJournal(const QString& path) {
     QFile::remove(path);
     QFile::remove(path + "-journal");
+}
+
+qint64 FileSize(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() ? info.size() : -1;
+}
+
+// An empty data.db is what an interrupted first start leaves; it is a new ledger only when
+// nothing else in the folders shows that one was kept here.
+bool LedgerExisted() {
+    if (FileSize(Paths().logosFile()) > 0 || FileSize(Paths().scanLogFile()) > 0)
+        return true;
+    const QStringList sections = IniFile(Paths().settingsFile()).sections();
+    for (const QString& section : sections)
+        if (section.compare("Settings", Qt::CaseInsensitive) != 0)
+            return true;
+    return false;
+}
+
+// The one text for a file that cannot be started from: what it is, that it was left
+// alone, and the way back. SQLite's own words, when there are any, follow on their own line.
+QString DamagedText(const QString& path, const QString& detail) {
+    QString text =
+        QString("Tessarel\r\rDie Datenbank %1 ist beschädigt oder keine Datenbank dieses "
+                "Programms (oder mit einem anderen Schlüssel verschlüsselt). Die Datei wurde nicht "
+                "verändert.\rBitte spielen Sie die letzte Datensicherung zurück "
+                "(\"Wiederherstellen\").")
+            .arg(QDir::toNativeSeparators(path));
+    if (!detail.isEmpty())
+        text += "\r" + detail;
+    return text;
+}
+
+// German text for a database failure during start-up.
+QString StartupText(const DatabaseError& e) {
+    const QString path = e.path().isEmpty() ? Paths().databaseFile() : e.path();
+    if (e.isDamage())
+        return DamagedText(path, e.message());
+    return QString("Tessarel\r\rDie Datenbank %1 konnte beim Start nicht gelesen oder "
+                   "geschrieben werden. Die Datei wurde nicht verändert.\r%2")
+        .arg(QDir::toNativeSeparators(path), e.message());
+}
+
+void RollbackQuietly(tessarel::Connection& c) {
+    try {
+        c.rollback();
+    } catch (const TessarelError&) {
+        // Closing the connection rolls back what is still open.
+    }
 }
 } // namespace
 
@@ -174,9 +227,11 @@ void TDM::openDatabase(tessarel::Connection& connection, const QString& path, bo
             connection.exec("DETACH DATABASE encrypted;");
             connection.close();
             connection.open(copyPath, key, foreignKeys);
-        } catch (const TessarelError& e) {
+        } catch (const DatabaseError& e) {
             connection.close();
             RemoveWithJournal(copyPath);
+            if (e.isDamage())
+                throw TessarelError(DamagedText(path, e.message()));
             throw TessarelError(QString("Tessarel\r\rDie Datenbank %1 konnte nicht verschlüsselt "
                                         "werden:\r%2")
                                     .arg(QDir::toNativeSeparators(path), e.message()));
@@ -186,12 +241,12 @@ void TDM::openDatabase(tessarel::Connection& connection, const QString& path, bo
     } else {
         try {
             connection.open(path, key, foreignKeys);
-        } catch (const TessarelError&) {
-            throw TessarelError(
-                QString("Tessarel\r\rDie Datenbank %1 kann nicht geöffnet werden.\rDie Datei ist "
-                        "keine Datenbank dieses Programms oder mit einem anderen Schlüssel "
-                        "verschlüsselt.")
-                    .arg(QDir::toNativeSeparators(path)));
+        } catch (const DatabaseError& e) {
+            if (e.isDamage())
+                throw TessarelError(DamagedText(path, e.message()));
+            throw TessarelError(QString("Tessarel\r\rDie Datenbank %1 kann nicht geöffnet "
+                                        "werden.\r%2")
+                                    .arg(QDir::toNativeSeparators(path), e.message()));
         }
     }
     connection.exec("PRAGMA auto_vacuum = 1;");
@@ -202,15 +257,16 @@ void TDM::OpenConnections() {
         throw TessarelError("Tessarel\r\rDie Datenbankbibliothek verschlüsselt nicht. Ohne "
                             "Verschlüsselung wird die Datenbank nicht geöffnet.");
     CloseConnections();
-    // POSIX has no exclusive open, so a lock file beside data.db marks the user of the
-    // data folder; a crashed process's stale lock is noticed by its dead process id.
-    lock_ = std::make_unique<QLockFile>(Paths().databaseFile() + ".lock");
-    lock_->setStaleLockTime(0);
-    if (!lock_->tryLock(0)) {
+    lock_ = std::make_unique<DataFolderLock>(Paths().dataDir);
+    try {
+        lock_->acquire();
+    } catch (...) {
         lock_.reset();
-        throw TessarelError(kLockedText);
+        throw;
     }
     try {
+        if (FileSize(Paths().databaseFile()) == 0 && LedgerExisted())
+            throw TessarelError(DamagedText(Paths().databaseFile(), "(leere Datei)"));
         openDatabase(Connection, Paths().databaseFile(), true);
         openDatabase(ConnectionLogos, Paths().logosFile(), false);
     } catch (...) {
@@ -267,27 +323,65 @@ bool TDM::RollbackTransaction() {
 void TDM::DataModuleCreate(const QStringList& arguments) {
     try {
         OpenConnections();
+        upgradeProtocol_.clear();
+        upgradeProtocolFile_.clear();
+        // Every write of the start-up is one transaction per file: a start that fails
+        // anywhere leaves data.db byte for byte as it was. The pages are read first, so a
+        // damaged file is refused before anything is written to it.
         try {
             StartTransaction();
+            ConnectionLogos.startTransaction();
+            for (tessarel::Connection* c : {&Connection, &ConnectionLogos}) {
+                const QStringList findings = ReadAllPages(*c, true);
+                if (!findings.isEmpty())
+                    throw TessarelError(DamagedText(c->path(), findings.first()));
+            }
             CreateTables(arguments);
-            CommitTransaction();
-            StartTransaction();
             for (const char* table : {"LAGER", "AUSGANG", "SPRENGMITTEL", "KATEGORIE", "VERPACKUNG",
                                       "LAGERVERWALTER", "LIEFERANT", "EMPFAENGER", "VERPACKUNG"})
                 SetLastNumber(table);
-            CommitTransaction();
+            if (!upgradeProtocol_.isEmpty()) {
+                // Written before the commit: a protocol that cannot be written stops the
+                // upgrade rather than merging rows without telling where.
+                UpgradeProtocol protocol{upgradeProtocol_};
+                upgradeProtocolFile_ =
+                    WriteUpgradeProtocol(Paths().dataDir, upgradedFrom_, protocol);
+            }
+            try {
+                CommitTransaction();
+            } catch (...) {
+                if (!upgradeProtocolFile_.isEmpty())
+                    QFile::remove(upgradeProtocolFile_);
+                upgradeProtocolFile_.clear();
+                throw;
+            }
+            ConnectionLogos.commit();
         } catch (...) {
-            RollbackTransaction();
+            RollbackQuietly(Connection);
+            RollbackQuietly(ConnectionLogos);
             throw;
         }
         closeDatasets();
         finishPendingFiles();
+    } catch (const DatabaseError& e) {
+        closeDatasets();
+        discardPendingFiles();
+        CloseConnections();
+        throw TessarelError(StartupText(e));
     } catch (...) {
         closeDatasets();
         discardPendingFiles();
         CloseConnections();
         throw;
     }
+    if (!upgradeProtocolFile_.isEmpty())
+        ShowMessageBox("Information",
+                       QString("Datenbank aktualisiert\r\rDie Datenbank wurde von Version %1 auf "
+                               "Version 9 gebracht. Doppelte Stammdaten wurden zusammengeführt "
+                               "oder Zeilen verworfen; die Einzelheiten stehen in %2.")
+                           .arg(upgradedFrom_)
+                           .arg(QDir::toNativeSeparators(upgradeProtocolFile_)),
+                       0, mtInformation);
 }
 
 void TDM::CreateTables(const QStringList& arguments) {
@@ -358,8 +452,12 @@ void TDM::CreateTables(const QStringList& arguments) {
             throw TessarelError(QString("Datenbankversion V%1 wird nicht mehr unterstützt!\r\r"
                                         "Wenden Sie sich an Ihren Softwarelieferant.")
                                     .arg(schemaVersion_));
-        UpgradeSchema(*this, schemaVersion_);
+        UpgradeProtocol protocol;
+        UpgradeSchema(*this, schemaVersion_, protocol);
+        upgradeProtocol_ = protocol.lines;
+        upgradedFrom_ = schemaVersion_;
         Connection.exec("UPDATE EINSTELLUNG SET DATABASEVERSION=9;");
+        schemaVersion_ = 9;
     }
 
     setSelectTexts();

@@ -7,7 +7,6 @@
 #include "db/Dataset.h"
 #include "db/DatasetKind.h"
 
-#include <QLockFile>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -16,6 +15,8 @@
 #include <memory>
 
 namespace tessarel {
+
+class DataFolderLock;
 
 // What a window binds its grid to: a named handle on one of the data module's datasets.
 struct DataSource {
@@ -47,7 +48,10 @@ public:
 
     void CreateTables(const QStringList& arguments);
     void ClearLagerausgangTemp();
+    // The schema version the file has now (after an upgrade at start: 9).
     int schemaVersion() const { return schemaVersion_; }
+    // The protocol written by this start's upgrade, empty when nothing was merged or dropped.
+    const QString& upgradeProtocolFile() const { return upgradeProtocolFile_; }
 
     // Before-post handler of the numbered datasets: numbering and tidy-up of texts.
     void DsBeforePost(Dataset& dataset);
@@ -124,7 +128,10 @@ private:
     std::array<Dataset*, 13> datasets();
 
     int schemaVersion_ = 0;
-    std::unique_ptr<QLockFile> lock_;
+    int upgradedFrom_ = 0;
+    QStringList upgradeProtocol_;
+    QString upgradeProtocolFile_;
+    std::unique_ptr<DataFolderLock> lock_;
     std::vector<std::unique_ptr<PendingFile>> pending_;
 };
 

@@ -1,0 +1,78 @@
+#include "db/DataFolderLock.h"
+
+#include "app/Error.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSysInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
+
+namespace tessarel {
+
+namespace {
+const char* const kLockedText = "Tessarel\r\rDatenbank wird von einem anderen Benutzer bearbeitet.";
+
+// Why the folder cannot hold the lock file: the system's own words for the first step that
+// fails (creating the folder, then creating a file in it).
+QString FolderReason(const QString& dir) {
+    std::error_code ec;
+    const std::filesystem::path path(dir.toStdU16String());
+    std::filesystem::create_directories(path, ec);
+    if (ec)
+        return QString::fromLocal8Bit(ec.message().c_str());
+    const QByteArray probe = QFile::encodeName(dir + "/.tessarel-probe-" +
+                                               QString::number(QCoreApplication::applicationPid()));
+    const int fd = ::open(probe.constData(), O_CREAT | O_EXCL | O_WRONLY, 0600);
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    ::close(fd);
+    ::unlink(probe.constData());
+    return QString::fromLocal8Bit(std::strerror(EACCES));
+}
+} // namespace
+
+DataFolderLock::DataFolderLock(const QString& dataDir) : dataDir_(dataDir) {}
+
+DataFolderLock::~DataFolderLock() {
+    release();
+}
+
+QString DataFolderLock::lockFilePath() const {
+    return dataDir_ + "/data.db.lock";
+}
+
+void DataFolderLock::acquire() {
+    if (lock_)
+        return;
+    auto lock = std::make_unique<QLockFile>(lockFilePath());
+    lock->setStaleLockTime(0); // stale only by a dead process id, never by age
+    if (lock->tryLock(0)) {
+        lock_ = std::move(lock);
+        return;
+    }
+    if (lock->error() == QLockFile::LockFailedError) {
+        qint64 pid = 0;
+        QString host, app;
+        if (lock->getLockInfo(&pid, &host, &app) && !host.isEmpty() &&
+            host != QSysInfo::machineHostName())
+            throw TessarelError(
+                QString("%1\r\rDie Sperrdatei %2 wurde vom Computer %3 angelegt. Läuft das "
+                        "Programm dort nicht mehr, kann die Sperrdatei gelöscht werden.")
+                    .arg(kLockedText, QDir::toNativeSeparators(lockFilePath()), host));
+        throw TessarelError(kLockedText);
+    }
+    throw TessarelError(
+        QString("Tessarel\r\rDer Datenordner %1 kann nicht angelegt oder beschrieben werden: %2")
+            .arg(QDir::toNativeSeparators(dataDir_), FolderReason(dataDir_)));
+}
+
+void DataFolderLock::release() {
+    lock_.reset();
+}
+
+} // namespace tessarel
