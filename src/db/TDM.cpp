@@ -75,6 +75,13 @@ QString StartupText(const DatabaseError& e) {
         .arg(QDir::toNativeSeparators(path), e.message());
 }
 
+// SQLite's first finding on one line: enough for support, not a page of English.
+QString FirstFinding(const QStringList& findings) {
+    QStringList lines = findings.join('\n').split('\n', Qt::SkipEmptyParts);
+    lines.removeIf([](const QString& l) { return l.startsWith("***"); });
+    return lines.isEmpty() ? QString() : lines.first();
+}
+
 void RollbackQuietly(tessarel::Connection& c) {
     try {
         c.rollback();
@@ -249,7 +256,11 @@ void TDM::openDatabase(tessarel::Connection& connection, const QString& path, bo
                                     .arg(QDir::toNativeSeparators(path), e.message()));
         }
     }
-    connection.exec("PRAGMA auto_vacuum = 1;");
+    // Only a new, empty file takes the setting; on an existing file the pragma would
+    // rewrite the first page at every start (and a damaged file must not be written to).
+    Statement pages(connection, "PRAGMA page_count;");
+    if (pages.step() && pages.int64(0) == 0)
+        connection.exec("PRAGMA auto_vacuum = 1;");
 }
 
 void TDM::OpenConnections() {
@@ -334,7 +345,7 @@ void TDM::DataModuleCreate(const QStringList& arguments) {
             for (tessarel::Connection* c : {&Connection, &ConnectionLogos}) {
                 const QStringList findings = ReadAllPages(*c, true);
                 if (!findings.isEmpty())
-                    throw TessarelError(DamagedText(c->path(), findings.first()));
+                    throw TessarelError(DamagedText(c->path(), FirstFinding(findings)));
             }
             CreateTables(arguments);
             for (const char* table : {"LAGER", "AUSGANG", "SPRENGMITTEL", "KATEGORIE", "VERPACKUNG",

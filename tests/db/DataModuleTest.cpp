@@ -8,6 +8,7 @@
 #include "support/DataModuleFixture.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 
 using namespace tessarel;
@@ -156,6 +157,7 @@ struct BadFileCase {
     const char* name;
     std::function<void(const QString& path)> make;
     const char* expectedStart;
+    bool damaged = false; // the text names the file as damaged and points to the backup
 };
 
 class BadDataFileTest : public ::testing::TestWithParam<BadFileCase> {};
@@ -166,9 +168,37 @@ TEST_P(BadDataFileTest, RefusedAndLeftUnchanged) {
     const QByteArray before = FileBytes(Paths().databaseFile());
     const QString error = StartError();
     EXPECT_TRUE(error.startsWith(GetParam().expectedStart)) << error.toStdString();
+    if (GetParam().damaged) {
+        EXPECT_TRUE(error.startsWith("Tessarel\r\rDie Datenbank " +
+                                     QDir::toNativeSeparators(Paths().databaseFile()) +
+                                     " ist beschädigt oder keine Datenbank dieses Programms"))
+            << error.toStdString();
+        EXPECT_TRUE(error.contains("Datensicherung")) << error.toStdString();
+    }
     EXPECT_EQ(FileBytes(Paths().databaseFile()), before);
     EXPECT_FALSE(QFile::exists(Paths().databaseFile() + ".encrypting"));
     EXPECT_EQ(StartError(), error) << "the lock must be released after a failed start";
+}
+
+// A ledger as a first start leaves it, then changed by `spoil`.
+std::function<void(const QString&)> Spoiled(std::function<void(QByteArray&)> spoil) {
+    return [spoil](const QString& path) {
+        {
+            TDM dm;
+            dm.DataModuleCreate();
+            dm.Connection.exec("INSERT INTO LIEFERANT (ID, NAME) VALUES (1, 'Werk');");
+        }
+        QByteArray bytes = FileBytes(path);
+        spoil(bytes);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(bytes);
+    };
+}
+
+void FlipBytes(QByteArray& bytes, int offset, int count) {
+    for (int i = 0; i < count; ++i)
+        bytes[offset + i] = char(bytes[offset + i] ^ 0xFF);
 }
 
 const char* const kVersion4 =
@@ -190,14 +220,33 @@ INSTANTIATE_TEST_SUITE_P(
                             junk.append(char((i * 7919 + 13) % 251));
                         f.write(junk);
                     },
-                    "Tessarel\r\rDie Datenbank"},
+                    "Tessarel\r\rDie Datenbank", true},
+        BadFileCase{"ByteFlippedOnFirstPage", Spoiled([](QByteArray& b) { FlipBytes(b, 600, 1); }),
+                    "Tessarel\r\r", true},
+        BadFileCase{"EightBytesFlippedOnThirdPage",
+                    Spoiled([](QByteArray& b) { FlipBytes(b, 2 * 1024 + 100, 8); }), "Tessarel\r\r",
+                    true},
+        BadFileCase{"ByteFlippedOnLastPage",
+                    Spoiled([](QByteArray& b) { FlipBytes(b, int(b.size()) - 500, 1); }),
+                    "Tessarel\r\r", true},
+        BadFileCase{"Truncated", Spoiled([](QByteArray& b) { b.truncate(b.size() / 2); }),
+                    "Tessarel\r\r", true},
+        BadFileCase{"TextFile",
+                    [](const QString& path) {
+                        QFile f(path);
+                        f.open(QIODevice::WriteOnly);
+                        f.write("Lagerbuch 2024\r\nNur eine Notiz, keine Datenbank.\r\n");
+                    },
+                    "Tessarel\r\r", true},
+        BadFileCase{"EmptyBesideTheLogos", Spoiled([](QByteArray& b) { b.clear(); }),
+                    "Tessarel\r\r", true},
         BadFileCase{"OtherKey",
                     [](const QString& path) {
                         Connection c;
                         c.open(path, "not-our-key", false);
                         c.exec("CREATE TABLE T (A int); INSERT INTO T VALUES (1);");
                     },
-                    "Tessarel\r\rDie Datenbank"},
+                    "Tessarel\r\rDie Datenbank", true},
         BadFileCase{"EncryptedVersion4",
                     [](const QString& path) { MakeDatabase(path, kVersion4, true); },
                     "Datenbankversion V4 wird nicht mehr unterstützt!\r\rWenden Sie sich an Ihren "
@@ -206,6 +255,14 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const QString& path) { MakeDatabase(path, kVersion4, false); },
                     "Datenbankversion V4 wird nicht mehr unterstützt!"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DataModuleFilesTest, EmptyFileInAFreshFolderStartsANewLedger) {
+    TempDataFolder folder;
+    ScriptedPrompter prompter;
+    QFile(Paths().databaseFile()).open(QIODevice::WriteOnly);
+    EXPECT_EQ(StartError(), "");
+    EXPECT_GT(QFileInfo(Paths().databaseFile()).size(), 0);
+}
 
 TEST(DataModuleFilesTest, OldLogosAreRenamed) {
     TempDataFolder folder;
