@@ -1,8 +1,11 @@
 #include "cli/DataCommands.h"
 
 #include "app/AppPaths.h"
+#include "app/Error.h"
 #include "app/Startup.h"
 #include "cli/CliCommon.h"
+#include "db/DataFolderLock.h"
+#include "db/DatabaseCheck.h"
 #include "db/TDM.h"
 
 namespace tessarel::cli {
@@ -61,6 +64,31 @@ int CmdInfo(QStringList args) {
     dm.reset();
     FinishFolders();
     return 0;
+}
+
+int CmdCheck(QStringList args) {
+    if (!args.isEmpty()) {
+        PrintErr("Unbekanntes Argument: " + args.first());
+        return 2;
+    }
+    // No start-up here: it would write, and a damaged file must be read as it is.
+    if (!StartFolders())
+        return 1;
+    DataFolderLock lock(Paths().dataDir);
+    try {
+        lock.acquire();
+    } catch (const TessarelError& e) {
+        PrintErr(ForTerminal(e.message()));
+        return 1;
+    }
+    const QStringList problems = CheckDatabaseFolder(Paths().dataDir, DatabaseKey());
+    if (problems.isEmpty()) {
+        PrintOut("ok");
+        return 0;
+    }
+    for (const QString& p : problems)
+        PrintOut(QString(p).replace('\r', ' ').replace('\n', ' '));
+    return 3;
 }
 
 } // namespace tessarel::cli

@@ -18,6 +18,7 @@ const char* const kUsage =
     "Bei eingeschalteter Anmeldung: --user NAME, das Passwort kommt von der Standardeingabe.\n"
     "  init [--reset-login]   Programmstart ohne Fenster (Ordner, Datenbank, Upgrades)\n"
     "  info                   Ordner, Datenbankversion und Zeilen je Tabelle\n"
+    "  check                  Datenbanken vollständig lesen und prüfen (ok oder Befunde)\n"
     "  normalize [--mode 0|1] [--log] [TEXT...]\n"
     "                         Produktcodes normalisieren (ohne TEXT: je Zeile der Eingabe)\n"
     "  clean-scanlog [--block-size N] [DATEI]\n"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     const std::map<QString, std::function<int(QStringList)>> commands = {
         {"init", CmdInit},
         {"info", CmdInfo},
+        {"check", CmdCheck},
         {"normalize", CmdNormalize},
         {"clean-scanlog", CmdCleanScanLog},
     };
