@@ -218,15 +218,15 @@ void UpgradeRebuild(TDM& dm, const QString& table, const QString& tmpl, const QV
         }
         QString what;
         if (merge)
-            what = QString("zusammengeführt mit ID %1, %2 Verweise umgestellt")
+            what = QString("zusammengeführt mit ID %1, umgestellte Verweise: %2")
                        .arg(d.kept.toLongLong())
                        .arg(moved);
         else if (!d.kept.isNull())
-            what = QString("verworfen, gleicher Schlüssel wie ID %1, %2 Verweise auf die Zeile")
+            what = QString("verworfen, gleicher Schlüssel wie ID %1, Verweise auf die Zeile: %2")
                        .arg(d.kept.toLongLong())
                        .arg(moved);
         else
-            what = QString("verworfen, passt nicht zur neuen Tabelle, %1 Verweise auf die Zeile")
+            what = QString("verworfen, passt nicht zur neuen Tabelle, Verweise auf die Zeile: %1")
                        .arg(moved);
         protocol.lines << QString("%1\t%2\t%3\t%4\t%5")
                               .arg(table)

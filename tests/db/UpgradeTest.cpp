@@ -8,7 +8,9 @@
 #include "support/ScriptedPrompter.h"
 #include "support/TempDataFolder.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace tessarel;
@@ -162,6 +164,7 @@ TEST_P(UpgradeTest, BringsOldFileToVersion9) {
     EXPECT_EQ(Rows(c, "SELECT AUSGANG_MENGE FROM AUSGANG"),
               QStringList{version == 5 ? "0.1235" : "0.123456"});
     if (version == 8) {
+        EXPECT_EQ(dm.upgradeProtocolFile(), "") << "nothing merged, no protocol";
         EXPECT_EQ(Rows(c, "SELECT NAME, KENNUNG FROM LAGERVERWALTER"),
                   QStringList{"Lager Nord|K1"});
         EXPECT_EQ(Rows(c, "SELECT PRODUKTIONS_DATUM FROM LAGER"), QStringList{"2019-12-01"});
@@ -187,6 +190,72 @@ TEST_P(UpgradeTest, BringsOldFileToVersion9) {
 INSTANTIATE_TEST_SUITE_P(Versions, UpgradeTest, ::testing::Values(5, 6, 7, 8),
                          [](const auto& info) { return "V" + std::to_string(info.param); });
 
+// Near-duplicates (equal after trimming) of every master table, with receipts and issues
+// pointing at the rows that the rebuild drops, and one receipt code that only differs by
+// a trailing blank.
+const char* const kNearDuplicates =
+    "INSERT INTO LIEFERANT VALUES (3, 'Werk ', 'Str', '1', 'Ort', 'DE');"
+    "INSERT INTO LAGERVERWALTER VALUES (2, 'Lager Nord', 'Weg 1', '12345', 'Ort', 'DE');"
+    "INSERT INTO EMPFAENGER (ID, NAME, STRASSE, PLZ, ORT) VALUES (2, ' Bau', 'S', '2', 'O');"
+    "INSERT INTO SPRENGMITTEL VALUES (7, 1, 'H1 ', 'Gel', 1, 2.5);"
+    "INSERT INTO VERPACKUNG VALUES (3, '2020-01-01 10:00:00', 'PKG2');"
+    "INSERT INTO VERPACKUNG VALUES (4, '2020-01-01 10:00:00', 'PKG2 ');"
+    "INSERT INTO LAGER VALUES (2, '2020-01-02 10:00:00', 'DE0000000000000000002', 7, 2.5, 2.5, "
+    "2, 3, 4);"
+    "INSERT INTO LAGER VALUES (3, '2020-01-02 10:00:00', 'DE0000000000000000003', 1, 5, 5, 1, 1, "
+    "3);"
+    "INSERT INTO LAGER VALUES (4, '2020-01-02 10:00:00', 'DE0000000000000000002 ', 1, 1.5, 1.5, "
+    "1, 1, 0);"
+    "INSERT INTO AUSGANG VALUES (2, '2020-02-02 10:00:00', 1, 1, 2, 2, 2, 0);";
+
+class UpgradeMergeTest : public UpgradeTest {};
+
+TEST_P(UpgradeMergeTest, NearDuplicatesAreMergedAndEveryUnitKeepsItsPartners) {
+    const int version = GetParam();
+    MakeDatabase(Paths().databaseFile(), OldSchema(version) + kNearDuplicates, true);
+    TDM dm;
+    dm.DataModuleCreate();
+    Connection& c = dm.Connection;
+    // Every receipt and issue still finds all its partners, so none leaves the listings.
+    EXPECT_EQ(Rows(c, "SELECT we.ID, we.ID_SPRENGMITTEL, we.ID_LAGERVERWALTER, we.ID_LIEFERANT, "
+                      "we.ID_VERPACKUNG FROM LAGER we JOIN SPRENGMITTEL sm ON sm.ID = "
+                      "we.ID_SPRENGMITTEL JOIN LAGERVERWALTER lv ON lv.ID = we.ID_LAGERVERWALTER "
+                      "JOIN LIEFERANT li ON li.ID = we.ID_LIEFERANT ORDER BY we.ID"),
+              (QStringList{"1|1|1|1|0", "2|1|1|1|3", "3|1|1|1|3"}));
+    EXPECT_EQ(Rows(c, "SELECT wa.ID, wa.ID_EMPFAENGER, wa.ID_AUSGEBER FROM AUSGANG wa JOIN LAGER "
+                      "we ON we.ID = wa.ID_LAGEREINGANG JOIN EMPFAENGER em ON em.ID = "
+                      "wa.ID_EMPFAENGER JOIN LAGERVERWALTER au ON au.ID = wa.ID_AUSGEBER ORDER BY "
+                      "wa.ID"),
+              (QStringList{"1|1|1", "2|1|1"}));
+    EXPECT_EQ(Rows(c, "SELECT ID, VERPACKUNGSCODE FROM VERPACKUNG WHERE ID >= 3"),
+              QStringList{"3|PKG2"});
+
+    // The protocol lists each merge and the dropped receipt with its code and amounts.
+    const QString file = dm.upgradeProtocolFile();
+    ASSERT_FALSE(file.isEmpty());
+    EXPECT_EQ(QFileInfo(file).absolutePath(), QFileInfo(Paths().dataDir).absoluteFilePath());
+    EXPECT_TRUE(QFileInfo(file).fileName().startsWith("Upgrade-Protokoll-"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    for (const char* line :
+         {"LIEFERANT\t3\t1\tzusammengeführt mit ID 1, umgestellte Verweise: 1\tWerk  | Str | 1 | "
+          "Ort | DE",
+          "LAGERVERWALTER\t2\t1\tzusammengeführt mit ID 1, umgestellte Verweise: 2\tLager Nord",
+          "EMPFAENGER\t2\t1\tzusammengeführt mit ID 1, umgestellte Verweise: 1\t Bau",
+          "SPRENGMITTEL\t7\t1\tzusammengeführt mit ID 1, umgestellte Verweise: 1\t1 | H1  | Gel",
+          "VERPACKUNG\t4\t3\tzusammengeführt mit ID 3, umgestellte Verweise: 1\t",
+          "LAGER\t4\t2\tverworfen, gleicher Schlüssel wie ID 2, Verweise auf die Zeile: "
+          "0\t2020-01-02 10:00:00 | DE0000000000000000002  | 1 | 1.5 | 1.5"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line << "\n" << text.toStdString();
+    ASSERT_FALSE(prompter.shown.empty());
+    EXPECT_TRUE(prompter.lastText().contains(QDir::toNativeSeparators(file)))
+        << prompter.lastText().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, UpgradeMergeTest, ::testing::Values(5, 6, 7),
+                         [](const auto& info) { return "V" + std::to_string(info.param); });
+
 TEST(UpgradeFailureTest, FailedUpgradeLeavesTheOldFile) {
     for (bool encrypted : {true, false}) {
         TempDataFolder folder;
@@ -199,7 +268,15 @@ TEST(UpgradeFailureTest, FailedUpgradeLeavesTheOldFile) {
         const QByteArray before = f.readAll();
         f.close();
         TDM dm;
-        EXPECT_THROW(dm.DataModuleCreate(), TessarelError) << "encrypted " << encrypted;
+        QString error;
+        try {
+            dm.DataModuleCreate();
+        } catch (const TessarelError& e) {
+            error = e.message();
+        }
+        EXPECT_TRUE(error.startsWith("Tessarel\r\rDas Upgrade der Datenbank ist bei der Tabelle "
+                                     "AUSGANG fehlgeschlagen. Die Datenbank bleibt unverändert.\r"))
+            << error.toStdString();
         f.open(QIODevice::ReadOnly);
         EXPECT_EQ(f.readAll(), before) << "encrypted " << encrypted;
         EXPECT_FALSE(QFile::exists(Paths().databaseFile() + ".encrypting"));
