@@ -42,9 +42,6 @@ public:
     bool saveChanges();
     const QString& errorText() const { return error_; }
 
-    Encoding encoding() const { return encoding_; }
-    bool hasBom() const { return !bom_.isEmpty(); }
-
     bool sectionExists(const QString& section) const;
     bool valueExists(const QString& section, const QString& key) const;
     QStringList sections() const;
