@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     });
 
     SetProcessFormats();
-    if (!InitFolders())
+    if (!InitFolders(MissingLedger::Ask))
         return 1;
 
     int rc = 0;

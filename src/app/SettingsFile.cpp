@@ -3,6 +3,9 @@
 #include "app/AppPaths.h"
 #include "app/MessageDialog.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <optional>
 
 namespace tessarel {
@@ -48,10 +51,6 @@ QString CurrentSettingsFile() {
     return Paths().programDataDir.isEmpty() ? QString() : Paths().settingsFile();
 }
 
-bool IsLatin1(const QString& s) {
-    return QString::fromLatin1(s.toLatin1()) == s;
-}
-
 } // namespace
 
 QString ReadDefaultDir(const QString& settingsFile, const QString& defaultValue) {
@@ -59,19 +58,32 @@ QString ReadDefaultDir(const QString& settingsFile, const QString& defaultValue)
     return value.trimmed().isEmpty() ? defaultValue : value;
 }
 
+// A relative folder is taken from the settings file's own folder: the working directory
+// depends on how the program was started and would give another ledger each time.
+QString ResolveDefaultDir(const QString& settingsFile, const QString& value) {
+    if (!QDir::isRelativePath(value))
+        return WithoutTrailingDelimiter(value);
+    return QDir::cleanPath(QDir(QFileInfo(settingsFile).absolutePath()).filePath(value));
+}
+
+QString DataDirFromSettings(const QString& settingsFile, const QString& programDataDir) {
+    return ResolveDefaultDir(settingsFile, ReadDefaultDir(settingsFile, programDataDir));
+}
+
 void WriteDefaultDir(const QString& settingsFile, const QString& dir) {
-    if (!IsLatin1(dir))
-        return;
     IniFile ini;
     ini.setPath(settingsFile);
     // An existing file we cannot read is left alone rather than replaced by one key.
     if (!ini.load())
         return;
+    // A line that already names this folder stays as the user wrote it (relative, quoted,
+    // with a trailing delimiter), and the file is not touched at all.
+    const QString current = ini.readString(kSettings, kDefaultDir);
+    if (!current.trimmed().isEmpty() &&
+        QDir::cleanPath(ResolveDefaultDir(settingsFile, current)) == QDir::cleanPath(dir))
+        return;
     ini.writeString(kSettings, kDefaultDir, dir);
     ini.save();
-    // Keep the windows' copy in step, or its next save would bring back the old folder.
-    if (appSettings && appSettings->path() == settingsFile)
-        appSettings->writeString(kSettings, kDefaultDir, dir);
 }
 
 QByteArray DefaultSettingsContent() {
@@ -94,13 +106,14 @@ QByteArray DefaultSettingsContent() {
 void ResetSettings(bool doMessage) {
     const QString file = CurrentSettingsFile();
     bool saved = false;
+    QString error;
     if (!file.isEmpty()) {
         IniFile ini;
         ini.setPath(file);
         ini.parse(DefaultSettingsContent());
-        if (IsLatin1(Paths().dataDir))
-            ini.writeString(kSettings, kDefaultDir, Paths().dataDir);
+        ini.writeString(kSettings, kDefaultDir, Paths().dataDir);
         saved = ini.save();
+        error = ini.errorText();
     }
     appSettings.reset();
     AppSettings();
@@ -110,10 +123,8 @@ void ResetSettings(bool doMessage) {
     if (saved)
         ShowMessageBox("Information", "Einstellungen erfolgreich zurückgesetzt.", 0, mtInformation);
     else
-        ShowMessageBox("Fehler",
-                       "Einstellungen konnten nicht zurückgesetzt werden.\r\rDie Datei " + file +
-                           " kann nicht geschrieben werden.",
-                       0, mtError);
+        ShowMessageBox("Fehler", "Einstellungen konnten nicht zurückgesetzt werden.\r\r" + error, 0,
+                       mtError);
 }
 
 IniFile& AppSettings() {
@@ -128,7 +139,7 @@ IniFile& AppSettings() {
 
 void SaveAppSettings() {
     if (!AppSettings().path().isEmpty())
-        AppSettings().save();
+        AppSettings().saveChanges();
 }
 
 } // namespace tessarel

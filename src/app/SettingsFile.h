@@ -11,10 +11,15 @@ namespace tessarel {
 
 // `Settings`/`DefaultDir` of the settings file at `settingsFile`, or `defaultValue`
 // when missing, unreadable or only blanks. Otherwise the value as the INI reader gives
-// it: inner blanks kept, surrounding blanks dropped as every INI value's are.
+// it: inner blanks kept, surrounding blanks and double quotes dropped.
 QString ReadDefaultDir(const QString& settingsFile, const QString& defaultValue);
-// Writes `Settings`/`DefaultDir`; errors are swallowed. A folder that Latin-1 cannot
-// spell is not written (it would come back as a different folder).
+// A DefaultDir value as a folder: a relative one is taken from the folder of the settings
+// file; a trailing delimiter is dropped.
+QString ResolveDefaultDir(const QString& settingsFile, const QString& value);
+// The data folder the settings file names (`programDataDir` when it names none).
+QString DataDirFromSettings(const QString& settingsFile, const QString& programDataDir);
+// Writes `Settings`/`DefaultDir`, changing only that line of the file (or adding it);
+// nothing is written when the line already names `dir`. Errors are swallowed.
 void WriteDefaultDir(const QString& settingsFile, const QString& dir);
 
 // The built-in default content, Latin-1 with CR LF.
@@ -28,7 +33,8 @@ void ResetSettings(bool doMessage);
 // layouts from; loaded on first use from Paths().settingsFile() and reloaded by
 // ResetSettings. Without folder values it is an empty copy that is never saved.
 IniFile& AppSettings();
-// Writes the in-memory copy back to the settings file; errors are swallowed.
+// Writes what the windows changed in the in-memory copy into the settings file as it is
+// on disk now; errors are swallowed.
 void SaveAppSettings();
 
 } // namespace tessarel

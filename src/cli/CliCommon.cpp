@@ -49,14 +49,15 @@ void PrintErr(const QString& text) {
     PrintLine(text, stderr);
 }
 
-bool StartFolders() {
+bool StartFolders(MissingLedger missing) {
     SetPrompter(&terminalPrompter);
     SetProcessFormats();
-    return InitFolders();
+    return InitFolders(missing);
 }
 
-std::unique_ptr<TDM> StartDataModule(const QStringList& dataModuleArguments) {
-    if (!StartFolders())
+std::unique_ptr<TDM> StartDataModule(const QStringList& dataModuleArguments,
+                                     MissingLedger missing) {
+    if (!StartFolders(missing))
         return nullptr;
     auto dm = std::make_unique<TDM>();
     try {

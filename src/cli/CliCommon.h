@@ -2,6 +2,8 @@
 // What every tessarel-cli command shares: the start-up without windows, a Prompter that
 // writes boxes to standard error, and printing of the program's texts.
 
+#include "app/Startup.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -19,11 +21,14 @@ void PrintOut(const QString& text); // one line to standard output
 void PrintErr(const QString& text); // one line to standard error
 
 // Formats and folders as at program start. False (message printed) when that fails.
-bool StartFolders();
+// Only init makes a new ledger where an existing settings file names a folder without
+// data.db; every other command refuses there, naming the folder.
+bool StartFolders(MissingLedger missing = MissingLedger::Refuse);
 
 // Formats, folders and the data module with its upgrades. nullptr after printing the
 // error text when the data module cannot be created.
-std::unique_ptr<TDM> StartDataModule(const QStringList& dataModuleArguments = {});
+std::unique_ptr<TDM> StartDataModule(const QStringList& dataModuleArguments = {},
+                                     MissingLedger missing = MissingLedger::Refuse);
 
 // The user name given with "--user NAME" for the login of ledger commands.
 void SetCliUser(const QString& user);

@@ -16,7 +16,8 @@ int CmdInit(QStringList args) {
         PrintErr("Unbekanntes Argument: " + args.first());
         return 2;
     }
-    auto dm = StartDataModule(resetLogin ? QStringList{"-RESETLOGIN"} : QStringList{});
+    auto dm = StartDataModule(resetLogin ? QStringList{"-RESETLOGIN"} : QStringList{},
+                              MissingLedger::Create);
     if (!dm)
         return 1;
     dm.reset();

@@ -1,9 +1,11 @@
 #include "app/IniFile.h"
 #include "FileBytes.h"
+#include "app/SafeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <gtest/gtest.h>
 
 using namespace tessarel;
@@ -60,6 +62,8 @@ TEST_F(IniFileTest, ReadingFollowsTheProfileFunctions) {
               "NoEquals\n"
               "=empty key\n"
               "Path=C:\\Daten\\ \n"
+              "Quoted= \"a b\" \n"
+              "Half=\"a\n"
               "[B]\n"
               "K=b\n"
               "[a]\n"
@@ -70,7 +74,9 @@ TEST_F(IniFileTest, ReadingFollowsTheProfileFunctions) {
     EXPECT_EQ(ini.sections(), (QStringList{"A", "B"}));
     EXPECT_EQ(ini.readString("A", "Key"), "x  y");
     EXPECT_EQ(ini.readString("A", "Path"), "C:\\Daten\\");
-    EXPECT_EQ(ini.keys("A"), (QStringList{"Key", "Path", "More"}));
+    EXPECT_EQ(ini.readString("A", "Quoted"), "a b");
+    EXPECT_EQ(ini.readString("A", "Half"), "\"a");
+    EXPECT_EQ(ini.keys("A"), (QStringList{"Key", "Path", "Quoted", "Half", "More"}));
     EXPECT_FALSE(ini.valueExists("A", "Before"));
     EXPECT_FALSE(ini.valueExists("A", "Lost"));
 }
@@ -106,6 +112,73 @@ TEST_F(IniFileTest, BoolAndIntegerTexts) {
 
     ini.writeBool("S", "W", true);
     EXPECT_TRUE(ini.readBool("S", "W", false));
+}
+
+TEST_F(IniFileTest, EditsTouchOnlyTheirOwnLines) {
+    IniFile ini;
+    ini.parse("; Kopf\n"
+              "[A]\n"
+              "X = 1 ; alt\n"
+              "x=second\n"
+              "; Ende von A\n"
+              "\n"
+              "[B]\r\n"
+              "Z=3\r\n"
+              "[C]\n"
+              "Last=1");
+    ini.writeString("a", "X", "2");   // the first of two equal keys, blanks kept
+    ini.writeString("A", "Y", "new"); // after the section's last key, not after its comment
+    ini.deleteKey("B", "Z");
+    ini.writeString("C", "More", "4"); // the last line gets the file's line end first
+    ini.writeString("D", "K", "v");
+    EXPECT_EQ(ini.serialize(), QByteArray("; Kopf\n"
+                                          "[A]\n"
+                                          "X = 2\n"
+                                          "x=second\n"
+                                          "Y=new\n"
+                                          "; Ende von A\n"
+                                          "\n"
+                                          "[B]\r\n"
+                                          "[C]\n"
+                                          "Last=1\n"
+                                          "More=4\n"
+                                          "\n"
+                                          "[D]\n"
+                                          "K=v\n"));
+    ini.eraseSection("A");
+    EXPECT_EQ(ini.serialize().left(12), QByteArray("; Kopf\n[B]\r\n"));
+}
+
+TEST_F(IniFileTest, AFailedWriteKeepsTheOldFileAndSaysWhy) {
+    IniFile ini;
+    ini.setPath(file("Tessarel.ini"));
+    ini.writeString("Settings", "DefaultDir", "/alt");
+    ASSERT_TRUE(ini.save());
+    ini.writeString("Settings", "DefaultDir", "/neu");
+    InjectFileFault(FileOp::Write, 1, ENOSPC);
+    EXPECT_FALSE(ini.save());
+    ClearFileFaults();
+    EXPECT_TRUE(ini.errorText().contains("Tessarel.ini")) << ini.errorText().toStdString();
+    EXPECT_EQ(ReadBytes(ini.path()), QByteArray("[Settings]\r\nDefaultDir=/alt\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"Tessarel.ini"});
+}
+
+TEST_F(IniFileTest, SavingChangesKeepsWhatAnotherWriterChangedMeanwhile) {
+    const QString path = file("Tessarel.ini");
+    ASSERT_TRUE(WriteBytes(path, "[Settings]\r\nDefaultDir=/alt\r\n[MainForm\\]\r\nLeft=1\r\n"));
+    IniFile windows(path);
+    windows.writeInteger("MainForm\\", "Left", 5);
+    ASSERT_TRUE(WriteBytes(path, "; Hand\r\n[Settings]\r\nDefaultDir=/neu\r\n"
+                                 "[MainForm\\]\r\nLeft=1\r\nTop=2\r\n"));
+    ASSERT_TRUE(windows.saveChanges());
+    EXPECT_EQ(ReadBytes(path), QByteArray("; Hand\r\n[Settings]\r\nDefaultDir=/neu\r\n"
+                                          "[MainForm\\]\r\nLeft=5\r\nTop=2\r\n"));
+    EXPECT_EQ(windows.readInteger("MainForm\\", "Top", 0), 2);
+
+    // Nothing changed since: the file is not written again.
+    ASSERT_TRUE(WriteBytes(path, "[Settings]\r\n"));
+    ASSERT_TRUE(windows.saveChanges());
+    EXPECT_EQ(ReadBytes(path), QByteArray("[Settings]\r\n"));
 }
 
 struct BadFile {
