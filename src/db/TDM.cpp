@@ -201,15 +201,9 @@ void TDM::OpenConnections() {
     if (!LibraryEncrypts())
         throw TessarelError("Tessarel\r\rDie Datenbankbibliothek verschlüsselt nicht. Ohne "
                             "Verschlüsselung wird die Datenbank nicht geöffnet.");
-    CloseConnections();
-    // POSIX has no exclusive open, so a lock file beside data.db marks the user of the
-    // data folder; a crashed process's stale lock is noticed by its dead process id.
-    lock_ = std::make_unique<QLockFile>(Paths().databaseFile() + ".lock");
-    lock_->setStaleLockTime(0);
-    if (!lock_->tryLock(0)) {
-        lock_.reset();
-        throw TessarelError(kLockedText);
-    }
+    CloseConnectionsKeepLock();
+    if (!lock_)
+        LockDataFolder();
     try {
         openDatabase(Connection, Paths().databaseFile(), true);
         openDatabase(ConnectionLogos, Paths().logosFile(), false);
@@ -220,9 +214,26 @@ void TDM::OpenConnections() {
     }
 }
 
-void TDM::CloseConnections() {
+void TDM::LockDataFolder() {
+    if (lock_)
+        return;
+    // POSIX has no exclusive open, so a lock file beside data.db marks the user of the
+    // data folder; a crashed process's stale lock is noticed by its dead process id.
+    lock_ = std::make_unique<QLockFile>(Paths().databaseFile() + ".lock");
+    lock_->setStaleLockTime(0);
+    if (!lock_->tryLock(0)) {
+        lock_.reset();
+        throw TessarelError(kLockedText);
+    }
+}
+
+void TDM::CloseConnectionsKeepLock() {
     Connection.close();
     ConnectionLogos.close();
+}
+
+void TDM::CloseConnections() {
+    CloseConnectionsKeepLock();
     lock_.reset();
 }
 

@@ -82,7 +82,7 @@ QStringList FilesBelow(const QString& dir) {
 struct CountingConnections {
     QStringList calls;
     BackupConnections hooks() {
-        return {[this] { calls << "close"; }, [this] { calls << "reopen"; }};
+        return {[this] { calls << "close"; }, [this] { calls << "reopen"; }, {}};
     }
 };
 
@@ -199,7 +199,8 @@ TEST_F(BackupEnd, UnwritableTargetShowsErrorAndReopens) {
 TEST_F(BackupEnd, FailingCloseStillReopens) {
     ZipProgress progress;
     BackupConnections hooks{[] { throw TessarelError("Datenbank belegt"); },
-                            [this] { connections.calls << "reopen"; }};
+                            [this] { connections.calls << "reopen"; },
+                            {}};
     EXPECT_FALSE(BackupDataFolder(out.path() + "/Sicherung.zip", progress, hooks));
     EXPECT_EQ(connections.calls, QStringList({"reopen"}));
     EXPECT_EQ(prompter.lastText(), "Datenbank belegt");
