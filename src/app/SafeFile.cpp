@@ -38,13 +38,22 @@ bool FaultDue(FileOp op) {
     return true;
 }
 
-QString SystemReason(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 [[noreturn]] void Fail(const QString& what, const QString& path, int error) {
     throw TessarelError(QStringLiteral("Die Datei %1 konnte nicht %2 werden.\r%3")
-                            .arg(QDir::toNativeSeparators(path), what, SystemReason(error)));
+                            .arg(QDir::toNativeSeparators(path), what, FileErrorReason(error)));
+}
+
+void WriteAll(QFile& file, const char* data, qint64 size, const QString& shownPath) {
+    if (FaultDue(FileOp::Write))
+        Fail(QStringLiteral("geschrieben"), shownPath, errno);
+    qint64 done = 0;
+    while (done < size) {
+        errno = 0;
+        const qint64 n = file.write(data + done, size - done);
+        if (n <= 0)
+            Fail(QStringLiteral("geschrieben"), shownPath, errno ? errno : ENOSPC);
+        done += n;
+    }
 }
 
 int SyncHandle(int fd) {
@@ -58,6 +67,35 @@ int SyncHandle(int fd) {
 }
 
 } // namespace
+
+QString FileErrorReason(int error) {
+    switch (error) {
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+        return QStringLiteral("Der Datenträger ist voll.");
+    case EIO:
+        return QStringLiteral("Ein-/Ausgabefehler des Datenträgers.");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("Zugriff verweigert.");
+    case EROFS:
+        return QStringLiteral("Der Datenträger ist schreibgeschützt.");
+    case ENOENT:
+        return QStringLiteral("Datei oder Ordner nicht gefunden.");
+    case ENOTDIR:
+        return QStringLiteral("Ein Teil des Pfades ist kein Ordner.");
+    case EISDIR:
+        return QStringLiteral("Unter diesem Namen steht ein Ordner.");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+void WriteFully(QFile& file, const char* data, qint64 size) {
+    WriteAll(file, data, size, file.fileName());
+}
 
 void InjectFileFault(FileOp op, int nth, int error) {
     std::lock_guard lock(faultMutex);
@@ -100,17 +138,13 @@ SafeFileWriter::~SafeFileWriter() {
 void SafeFileWriter::write(const char* data, qint64 size) {
     if (committed_)
         throw TessarelError(QStringLiteral("Die Datei %1 ist bereits geschrieben.").arg(target_));
-    if (FaultDue(FileOp::Write))
-        Fail(QStringLiteral("geschrieben"), target_, errno);
     // Unbuffered: a short write (disk full) shows here, not at some later flush.
-    qint64 done = 0;
-    while (done < size) {
-        errno = 0;
-        const qint64 n = file_.write(data + done, size - done);
-        if (n <= 0)
-            Fail(QStringLiteral("geschrieben"), target_, errno ? errno : ENOSPC);
-        done += n;
-    }
+    WriteAll(file_, data, size, target_);
+}
+
+void SafeFileWriter::seek(qint64 position) {
+    if (committed_ || !file_.seek(position))
+        Fail(QStringLiteral("geschrieben"), target_, errno ? errno : EIO);
 }
 
 void SafeFileWriter::commit() {

@@ -29,6 +29,10 @@ public:
 
     void write(const char* data, qint64 size);
     void write(const QByteArray& data) { write(data.constData(), data.size()); }
+    // For writers that go back to fill in a header (libzip): position in the temporary file.
+    void seek(qint64 position);
+    qint64 pos() const { return file_.pos(); }
+    qint64 size() const { return file_.size(); }
     void commit();
     const QString& tempPath() const { return temp_; }
     const QString& target() const { return target_; }
@@ -39,6 +43,14 @@ private:
     QFile file_;
     bool committed_ = false;
 };
+
+// Writes all of data to a file opened by the caller (a scratch file that replaces nothing),
+// through the same fault hook as SafeFileWriter::write; throws naming the file.
+void WriteFully(QFile& file, const char* data, qint64 size);
+
+// The system's reason for a failed file operation as a German sentence fragment
+// ("Der Datenträger ist voll."), the system's own text where there is no German one.
+QString FileErrorReason(int error);
 
 // Replaces `target` with `content` through a SafeFileWriter.
 void ReplaceFileContent(const QString& target, const QByteArray& content);

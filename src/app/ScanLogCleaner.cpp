@@ -2,6 +2,7 @@
 
 #include "app/Error.h"
 #include "app/MessageDialog.h"
+#include "app/SafeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,16 +14,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#include <windows.h>
-#else
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace tessarel {
 
@@ -54,42 +45,13 @@ QString ReasonOf(const QFile& file) {
 }
 
 bool DefaultRename(const QString& from, const QString& to, QString& error) {
-#ifdef Q_OS_WIN
-    // Like the plain Windows rename: fails when the target exists or a file is in use.
-    if (MoveFileExW(reinterpret_cast<const wchar_t*>(from.utf16()),
-                    reinterpret_cast<const wchar_t*>(to.utf16()), MOVEFILE_WRITE_THROUGH))
+    try {
+        RenameOver(from, to);
         return true;
-    error = QString("Fehler %1").arg(GetLastError());
-    return false;
-#else
-    // QFile::rename would fall back to copy and delete, which is not atomic.
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
-        return true;
-    error = QString::fromLocal8Bit(strerror(errno));
-    return false;
-#endif
-}
-
-// Makes a rename in the folder durable before the next step relies on it.
-void SyncFolderOf(const QString& path) {
-#ifndef Q_OS_WIN
-    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
-    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+    } catch (const TessarelError& e) {
+        error = e.message();
+        return false;
     }
-#else
-    Q_UNUSED(path);
-#endif
-}
-
-bool SyncFile(QFile& file) {
-#ifdef Q_OS_WIN
-    return _commit(file.handle()) == 0;
-#else
-    return ::fsync(file.handle()) == 0;
-#endif
 }
 
 // Lines of a file as byte views, each valid until the next call. A line ends at LF; one
@@ -158,11 +120,18 @@ private:
     std::string carry_;
 };
 
+// Buffered lines into a block file (a scratch file) or, through a SafeFileWriter, into the
+// result file, which is on the disk under its name only once finished.
 class LineWriter {
 public:
-    explicit LineWriter(const QString& path) : file_(path) {
-        if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-            FailFile("erstellt", path, ReasonOf(file_));
+    LineWriter(const QString& path, bool durable) {
+        if (durable) {
+            safe_ = std::make_unique<SafeFileWriter>(path);
+        } else {
+            file_.setFileName(path);
+            if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+                FailFile("erstellt", path, ReasonOf(file_));
+        }
         buffer_.reserve(size_t(kWriteBuffer));
     }
 
@@ -180,12 +149,13 @@ public:
         write("\r\n");
     }
 
-    // Everything on disk (with sync: also past a power loss), then closed.
-    void finish(bool sync) {
+    // Everything written; the result file synced and renamed to its name.
+    void finish() {
         flush();
-        if (sync && !SyncFile(file_))
-            FailFile("geschrieben", file_.fileName(), ReasonOf(file_));
-        file_.close();
+        if (safe_)
+            safe_->commit();
+        else
+            file_.close();
     }
 
 private:
@@ -195,15 +165,13 @@ private:
     }
 
     void writeThrough(const char* data, size_t size) {
-        while (size > 0) {
-            const qint64 n = file_.write(data, qint64(size));
-            if (n <= 0)
-                FailFile("geschrieben", file_.fileName(), ReasonOf(file_));
-            data += n;
-            size -= size_t(n);
-        }
+        if (safe_)
+            safe_->write(data, qint64(size));
+        else
+            WriteFully(file_, data, qint64(size));
     }
 
+    std::unique_ptr<SafeFileWriter> safe_;
     QFile file_;
     std::string buffer_;
 };
@@ -488,10 +456,10 @@ private:
     void writeBlock(LineBlock& block) {
         if (block.size() == 0)
             return;
-        LineWriter out(newBlockFile());
+        LineWriter out(newBlockFile(), false);
         for (const KeyedLine& sorted : block.sorted())
             out.writeLine(sorted.line);
-        out.finish(false);
+        out.finish();
         block.clear();
     }
 
@@ -499,10 +467,10 @@ private:
     void mergeDown() {
         while (int(blocks_.size()) > options_.mergeFanIn) {
             std::vector<QString> group(blocks_.begin(), blocks_.begin() + options_.mergeFanIn);
-            LineWriter out(newBlockFile());
+            LineWriter out(newBlockFile(), false);
             qint64 ignored = 0;
             duplicates_ += MergeRuns(group, out, ignored);
-            out.finish(false);
+            out.finish();
             // Only now: until the merge is done, a failure must still find these to remove.
             blocks_.erase(blocks_.begin(), blocks_.begin() + options_.mergeFanIn);
             for (const QString& done : group)
@@ -513,11 +481,11 @@ private:
     void merge(qint64& written) {
         QFile::remove(resultFile());
         partialResult_ = true;
-        LineWriter out(resultFile());
+        // The log is about to be replaced by this file: it must be on the disk first.
+        LineWriter out(resultFile(), true);
         out.write(kBom);
         duplicates_ += MergeRuns(blocks_, out, written);
-        // The log is about to be replaced by this file: it must be on disk first.
-        out.finish(true);
+        out.finish();
     }
 
     void removeBlockFiles() {

@@ -1,6 +1,7 @@
 // tessarel-cli: start-up, maintenance and batch commands over the same core as the
 // desktop program, without windows.
 
+#include "cli/BackupCommands.h"
 #include "cli/CliCommon.h"
 #include "cli/CodesCommands.h"
 #include "cli/DataCommands.h"
@@ -22,7 +23,11 @@ const char* const kUsage =
     "  normalize [--mode 0|1] [--log] [TEXT...]\n"
     "                         Produktcodes normalisieren (ohne TEXT: je Zeile der Eingabe)\n"
     "  clean-scanlog [--block-size N] [DATEI]\n"
-    "                         Scandatei bereinigen (Vorgabe: dmc.scan im Datenordner)";
+    "                         Scandatei bereinigen (Vorgabe: dmc.scan im Datenordner)\n"
+    "  backup ARCHIV          Datensicherung des Datenordners als ZIP-Datei (nachgelesen)\n"
+    "  restore ARCHIV [--force]\n"
+    "                         Datensicherung wiederherstellen; der jetzige Datenordner\n"
+    "                         bleibt als ...-vor-Wiederherstellung-DATUM erhalten";
 }
 
 int main(int argc, char** argv) {
@@ -37,6 +42,8 @@ int main(int argc, char** argv) {
         {"check", CmdCheck},
         {"normalize", CmdNormalize},
         {"clean-scanlog", CmdCleanScanLog},
+        {"backup", CmdBackup},
+        {"restore", CmdRestore},
     };
     if (args.isEmpty() || !commands.count(args.first())) {
         PrintErr(kUsage);

@@ -267,14 +267,8 @@ void TDM::OpenConnections() {
     if (!LibraryEncrypts())
         throw TessarelError("Tessarel\r\rDie Datenbankbibliothek verschlüsselt nicht. Ohne "
                             "Verschlüsselung wird die Datenbank nicht geöffnet.");
-    CloseConnections();
-    lock_ = std::make_unique<DataFolderLock>(Paths().dataDir);
-    try {
-        lock_->acquire();
-    } catch (...) {
-        lock_.reset();
-        throw;
-    }
+    CloseConnectionsKeepLock();
+    LockDataFolder();
     try {
         if (FileSize(Paths().databaseFile()) == 0 && LedgerExisted())
             throw TessarelError(DamagedText(Paths().databaseFile(), "(leere Datei)"));
@@ -287,9 +281,25 @@ void TDM::OpenConnections() {
     }
 }
 
-void TDM::CloseConnections() {
+void TDM::LockDataFolder() {
+    if (lock_)
+        return;
+    lock_ = std::make_unique<DataFolderLock>(Paths().dataDir);
+    try {
+        lock_->acquire();
+    } catch (...) {
+        lock_.reset();
+        throw;
+    }
+}
+
+void TDM::CloseConnectionsKeepLock() {
     Connection.close();
     ConnectionLogos.close();
+}
+
+void TDM::CloseConnections() {
+    CloseConnectionsKeepLock();
     lock_.reset();
 }
 

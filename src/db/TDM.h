@@ -38,8 +38,13 @@ public:
 
     // Opens both connections (second-user test, key, plain files encrypted).
     void OpenConnections();
-    // Closes both connections and releases the data folder (before a backup).
+    // Closes both connections and releases the data folder.
     void CloseConnections();
+    // Closes both connections but keeps the data folder locked, so that no second copy can
+    // take the ledger while its files are packed or replaced; OpenConnections reuses the lock.
+    void CloseConnectionsKeepLock();
+    // Takes the data-folder lock without opening a database (restore of a damaged ledger).
+    void LockDataFolder();
     bool connected() const { return Connection.isOpen(); }
 
     void StartTransaction();

@@ -3,6 +3,8 @@
 #include "app/Clock.h"
 #include "app/Error.h"
 #include "app/RememberedAnswers.h"
+#include "app/SafeFile.h"
+#include "support/DataModuleFixture.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDataFolder.h"
 
@@ -11,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <map>
 #include <zip.h>
@@ -82,7 +85,7 @@ QStringList FilesBelow(const QString& dir) {
 struct CountingConnections {
     QStringList calls;
     BackupConnections hooks() {
-        return {[this] { calls << "close"; }, [this] { calls << "reopen"; }};
+        return {[this] { calls << "close"; }, [this] { calls << "reopen"; }, {}};
     }
 };
 
@@ -199,11 +202,155 @@ TEST_F(BackupEnd, UnwritableTargetShowsErrorAndReopens) {
 TEST_F(BackupEnd, FailingCloseStillReopens) {
     ZipProgress progress;
     BackupConnections hooks{[] { throw TessarelError("Datenbank belegt"); },
-                            [this] { connections.calls << "reopen"; }};
+                            [this] { connections.calls << "reopen"; },
+                            {}};
     EXPECT_FALSE(BackupDataFolder(out.path() + "/Sicherung.zip", progress, hooks));
     EXPECT_EQ(connections.calls, QStringList({"reopen"}));
     EXPECT_EQ(prompter.lastText(), "Datenbank belegt");
     EXPECT_EQ(FilesBelow(out.path()), QStringList());
+}
+
+TEST_F(BackupEnd, ReopenFailureIsToldAfterTheResultAndEndsTheProgram) {
+    ZipProgress progress;
+    int lost = 0;
+    BackupConnections hooks{[] {}, [] { throw TessarelError("Tessarel\r\rGesperrt"); },
+                            [&] { ++lost; }};
+    EXPECT_TRUE(BackupDataFolder(out.path() + "/Sicherung.zip", progress, hooks));
+    ASSERT_EQ(prompter.shown.size(), 2u);
+    EXPECT_EQ(prompter.shown[0].caption, "Information");
+    EXPECT_EQ(prompter.shown[1].caption, "Fehler");
+    EXPECT_EQ(prompter.shown[1].heading, "Die Datenbank konnte nach der Datensicherung nicht "
+                                         "wieder geöffnet werden.");
+    EXPECT_TRUE(prompter.shown[1].body.contains("Das Programm muss neu gestartet werden"));
+    EXPECT_EQ(lost, 1);
+}
+
+// ---- a failing disk and a damaged archive ----------------------------------------------
+
+struct BackupFault {
+    const char* name;
+    FileOp op;
+    int nth;
+    int error;
+    const char* reason;
+};
+
+void PrintTo(const BackupFault& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BackupDiskFault : public BackupEnd, public ::testing::WithParamInterface<BackupFault> {
+protected:
+    void TearDown() override { ClearFileFaults(); }
+};
+
+TEST_P(BackupDiskFault, EarlierBackupStaysAndTheBoxSaysWhy) {
+    const QString target = out.path() + "/Sicherung.zip";
+    WriteFile(target, "earlier backup");
+    InjectFileFault(GetParam().op, GetParam().nth, GetParam().error);
+    ZipProgress progress;
+    EXPECT_FALSE(BackupDataFolder(target, progress, connections.hooks()));
+    ClearFileFaults();
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].caption, "Fehler");
+    EXPECT_EQ(prompter.shown[0].heading, "Die Datensicherung " + QDir::toNativeSeparators(target) +
+                                             " konnte nicht geschrieben werden.");
+    EXPECT_TRUE(prompter.shown[0].body.endsWith(QString::fromUtf8(GetParam().reason)))
+        << prompter.shown[0].body.toStdString();
+    EXPECT_EQ(FilesBelow(out.path()), QStringList{"Sicherung.zip"});
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("earlier backup"));
+    EXPECT_EQ(connections.calls, QStringList({"close", "reopen"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, BackupDiskFault,
+                         ::testing::Values(BackupFault{"FirstWriteDiskFull", FileOp::Write, 1,
+                                                       ENOSPC, "Der Datenträger ist voll."},
+                                           BackupFault{"LaterWriteDiskFull", FileOp::Write, 6,
+                                                       ENOSPC, "Der Datenträger ist voll."},
+                                           BackupFault{"SyncIoError", FileOp::Sync, 1, EIO,
+                                                       "Ein-/Ausgabefehler des Datenträgers."},
+                                           BackupFault{"RenameIoError", FileOp::Rename, 1, EIO,
+                                                       "Ein-/Ausgabefehler des Datenträgers."}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Changes one byte of the written archive before it is read back, as a bad disk would.
+class DamageBeforeCheck : public ZipProgress {
+public:
+    explicit DamageBeforeCheck(QString folder) : folder_(std::move(folder)) {}
+    void checking(int index, const QString&) override {
+        if (index != 0)
+            return;
+        const QStringList temps = QDir(folder_).entryList({"*.tmp"}, QDir::Files);
+        ASSERT_EQ(temps.size(), 1);
+        QFile f(folder_ + "/" + temps.first());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const qint64 at = f.size() / 2;
+        f.seek(at);
+        const char old = f.read(1).at(0);
+        f.seek(at);
+        f.write(QByteArray(1, char(old ^ 0x5A)));
+        damaged = true;
+    }
+    bool damaged = false;
+
+private:
+    QString folder_;
+};
+
+TEST_F(BackupEnd, ArchiveThatReadsBackWrongNeverTakesTheName) {
+    QByteArray noise(300000, '\0');
+    quint32 x = 12345;
+    for (char& c : noise)
+        c = char((x = x * 1103515245u + 12345u) >> 24);
+    WriteFile(Paths().dataDir + "/data.db", noise);
+    const QString target = out.path() + "/Sicherung.zip";
+    WriteFile(target, "earlier backup");
+    DamageBeforeCheck progress(out.path());
+    EXPECT_FALSE(BackupDataFolder(target, progress, connections.hooks()));
+    EXPECT_TRUE(progress.damaged);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].caption, "Fehler");
+    EXPECT_EQ(prompter.shown[0].heading, "Die Datensicherung " + QDir::toNativeSeparators(target) +
+                                             " konnte nicht bestätigt werden.");
+    EXPECT_EQ(FilesBelow(out.path()), QStringList{"Sicherung.zip"});
+}
+
+// With the real data module: the folder stays locked while its files are packed.
+class BackupLock : public test::DataModuleTest {};
+
+class TryingSecondCopy : public ZipProgress {
+public:
+    void packing(int, const QString&) override {
+        if (tried)
+            return;
+        tried = true;
+        TDM second;
+        try {
+            second.OpenConnections();
+        } catch (const TessarelError& e) {
+            refusal = e.message();
+        }
+    }
+    bool tried = false;
+    QString refusal;
+};
+
+TEST_F(BackupLock, SecondCopyIsRefusedWhileTheFilesArePacked) {
+    QTemporaryDir out;
+    const QString target = out.path() + "/Sicherung.zip";
+    TryingSecondCopy progress;
+    BackupConnections hooks{
+        [this] { dm->CloseConnectionsKeepLock(); }, [this] { dm->OpenConnections(); }, {}};
+    EXPECT_TRUE(BackupDataFolder(target, progress, hooks));
+    EXPECT_TRUE(progress.tried);
+    EXPECT_TRUE(progress.refusal.contains("Datenbank wird von einem anderen Benutzer bearbeitet."))
+        << progress.refusal.toStdString();
+    EXPECT_TRUE(dm->connected());
+    const auto entries = ReadArchive(target);
+    EXPECT_TRUE(entries.count("data.db"));
+    EXPECT_FALSE(entries.count("data.db.lock"));
 }
 
 TEST(BackupName, JoinsTitleAndTimeStamp) {

@@ -1,5 +1,6 @@
 #include "app/ScanLogCleaner.h"
 #include "app/Prompter.h"
+#include "app/SafeFile.h"
 #include "support/ScriptedPrompter.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <unistd.h>
 
 using namespace tessarel;
@@ -355,5 +357,65 @@ TEST_F(ScanLogCleanerTest, CleanScanLogShowsTheOutcome) {
     EXPECT_EQ("Fehler", prompter.shown[1].caption);
     EXPECT_EQ("BlockSize sollte mindestens 1000 sein.", prompter.shown[1].heading);
 }
+
+// ---- failing writes, syncs and renames -------------------------------------------------
+
+struct CleanerFault {
+    const char* name;
+    FileOp op;
+    int nth;
+    int error;
+    bool logReplaced; // the failure came after the cleaned log took the log's name
+};
+
+void PrintTo(const CleanerFault& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ScanLogCleanerFault : public ScanLogCleanerTest,
+                            public ::testing::WithParamInterface<CleanerFault> {
+protected:
+    void TearDown() override { ClearFileFaults(); }
+};
+
+// Writes: 1 block file, 2 result. Syncs: 1 result, 2 its folder, 3 after the log became the
+// safety copy, 4 after the result became the log. Renames: 1 result to ".new", 2 log to
+// safety copy, 3 ".new" to log. No step is retried; the run fails with the reason and
+// the log is whole: the old one, or (only when the last folder sync fails) the new one
+// with the safety copy beside it.
+TEST_P(ScanLogCleanerFault, LogStaysWholeAndTheReasonIsShown) {
+    writeLog(kUnsorted);
+    InjectFileFault(GetParam().op, GetParam().nth, GetParam().error);
+    const ScanLogCleanResult r = CleanScanLogFile(log(), 1000);
+    ClearFileFaults();
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ("Fehler", r.caption);
+    const bool diskFull = GetParam().error == ENOSPC;
+    if (GetParam().op != FileOp::Rename || GetParam().nth == 1) {
+        EXPECT_TRUE(r.message.contains(diskFull ? "Der Datenträger ist voll."
+                                                : "Ein-/Ausgabefehler des Datenträgers."))
+            << r.message.toStdString();
+    }
+    if (GetParam().logReplaced) {
+        EXPECT_EQ(cleaned({"a", "b"}), readLog());
+        EXPECT_EQ(QStringList{"dmc.scan.backup"}, leftovers());
+    } else {
+        EXPECT_EQ(kUnsorted, readLog());
+        EXPECT_EQ(QStringList(), leftovers());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ScanLogCleanerFault,
+    ::testing::Values(CleanerFault{"BlockFileDiskFull", FileOp::Write, 1, ENOSPC, false},
+                      CleanerFault{"ResultDiskFull", FileOp::Write, 2, ENOSPC, false},
+                      CleanerFault{"ResultSyncIoError", FileOp::Sync, 1, EIO, false},
+                      CleanerFault{"ResultFolderSyncIoError", FileOp::Sync, 2, EIO, false},
+                      CleanerFault{"SafetyCopySyncIoError", FileOp::Sync, 3, EIO, false},
+                      CleanerFault{"NewLogSyncIoError", FileOp::Sync, 4, EIO, true},
+                      CleanerFault{"ResultRenameIoError", FileOp::Rename, 1, EIO, false},
+                      CleanerFault{"LogRenameIoError", FileOp::Rename, 2, EIO, false},
+                      CleanerFault{"TakeOverIoError", FileOp::Rename, 3, EIO, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -80,7 +80,7 @@ protected:
         });
     }
     BackupConnections hooks() {
-        return {[this] { calls << "close"; }, [this] { calls << "reopen"; }};
+        return {[this] { calls << "close"; }, [this] { calls << "reopen"; }, {}};
     }
 
     TempDataFolder folder;
