@@ -19,12 +19,21 @@ void InitSodium() {
 }
 
 QString Upper(const QString& text) {
-    return QLocale(QLocale::German).toUpper(text);
+    return QLocale(QLocale::German).toUpper(text.trimmed());
+}
+
+bool VerifyHash(const QString& stored, const QString& password) {
+    InitSodium();
+    const QByteArray hash = stored.toLatin1();
+    const QByteArray utf8 = password.toUtf8();
+    return crypto_pwhash_str_verify(hash.constData(), utf8.constData(), quint64(utf8.size())) == 0;
 }
 
 } // namespace
 
 QString HashLoginPassword(const QString& password) {
+    if (password.isEmpty())
+        return QString();
     InitSodium();
     const QByteArray utf8 = password.toUtf8();
     char hash[crypto_pwhash_STRBYTES];
@@ -39,19 +48,22 @@ bool IsLoginPasswordHash(const QString& stored) {
     return stored.startsWith("$argon2");
 }
 
+bool HasLoginPassword(const QString& stored) {
+    if (stored.isEmpty())
+        return false;
+    return !IsLoginPasswordHash(stored) || !VerifyHash(stored, QString());
+}
+
 LoginResult CheckLoginCredentials(const QString& user, const QString& password,
                                   const ProgramSettings& settings) {
     if (Upper(user) != Upper(settings.loginUser))
         return LoginResult::Rejected;
     const QString& stored = settings.loginPassword;
+    if (stored.isEmpty())
+        return password.isEmpty() ? LoginResult::Accepted : LoginResult::Rejected;
     if (!IsLoginPasswordHash(stored))
         return password == stored ? LoginResult::AcceptedPlainText : LoginResult::Rejected;
-    InitSodium();
-    const QByteArray hash = stored.toLatin1();
-    const QByteArray utf8 = password.toUtf8();
-    return crypto_pwhash_str_verify(hash.constData(), utf8.constData(), quint64(utf8.size())) == 0
-               ? LoginResult::Accepted
-               : LoginResult::Rejected;
+    return VerifyHash(stored, password) ? LoginResult::Accepted : LoginResult::Rejected;
 }
 
 void StoreLoginPassword(TDM& dm, const QString& password) {

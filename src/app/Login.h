@@ -10,14 +10,20 @@ namespace tessarel {
 class TDM;
 struct ProgramSettings;
 
-// The hash to store for password (libsodium crypto_pwhash_str, Argon2id).
+// The hash to store for password (libsodium crypto_pwhash_str, Argon2id); an empty
+// password is stored as an empty text, so that "no password" stays recognisable.
 QString HashLoginPassword(const QString& password);
 // True when stored is such a hash rather than an old plain-text password.
 bool IsLoginPasswordHash(const QString& stored);
 
+// True when the stored value stands for a non-empty password (also an older hash of the
+// empty password counts as none).
+bool HasLoginPassword(const QString& stored);
+
 enum class LoginResult { Rejected, Accepted, AcceptedPlainText };
 
-// Checks user and password against the settings without touching the database.
+// Checks user and password against the settings without touching the database. Blanks
+// around the user name do not count.
 LoginResult CheckLoginCredentials(const QString& user, const QString& password,
                                   const ProgramSettings& settings);
 

@@ -1,6 +1,7 @@
 #include "app/MessageDialog.h"
 
 #include "app/Error.h"
+#include "app/ErrorTexts.h"
 #include "app/RememberedAnswers.h"
 #include "app/TextTools.h"
 
@@ -59,14 +60,22 @@ bool AskYesNo(const QString& caption, const QString& text, int number, int type)
 void ShowErrorMessage(const QString& message) {
     CurrentPrompter().restoreCursor();
     if (!message.isEmpty())
-        ShowMessageBox("Fehler", message, 0, mtError);
+        ShowMessageBox("Fehler", ShownErrorText(message), 0, mtError);
 }
 
 void ShowErrorMessage(const std::exception& error) {
+    ShowErrorMessage(ErrorMessageOf(error));
+}
+
+void ShowErrorMessage(const QString& what, const std::exception& error) {
+    CurrentPrompter().restoreCursor();
+    ShowMessageBox("Fehler", FailureText(what, ErrorMessageOf(error)), 0, mtError);
+}
+
+QString ErrorMessageOf(const std::exception& error) {
     if (const auto* own = dynamic_cast<const TessarelError*>(&error))
-        ShowErrorMessage(own->message());
-    else
-        ShowErrorMessage(QString::fromUtf8(error.what()));
+        return own->message();
+    return QString::fromUtf8(error.what());
 }
 
 } // namespace tessarel

@@ -1,5 +1,6 @@
 #include "app/ui/DialogHeader.h"
 
+#include "app/ui/ButtonRow.h"
 #include "app/ui/PictureList.h"
 
 #include <QDialog>
@@ -59,17 +60,16 @@ void DialogHeader::paintEvent(QPaintEvent*) {
 }
 
 QPushButton* LayOutOkCancelDialog(QDialog* dialog, DialogHeader* header, QWidget* content) {
-    auto* ok = new QPushButton("Ok", dialog);
+    auto* ok = new QPushButton("&Ok", dialog);
     ok->setObjectName("btnOk");
     ok->setDefault(true);
-    auto* cancel = new QPushButton("Abbrechen", dialog);
+    auto* cancel = new QPushButton("&Abbrechen", dialog);
     cancel->setObjectName("btnCancel");
     for (QPushButton* b : {ok, cancel})
         b->setMinimumWidth(88);
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
+    QHBoxLayout* buttons = NewButtonRow(dialog);
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
 

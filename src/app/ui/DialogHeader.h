@@ -25,7 +25,7 @@ private:
 };
 
 // Lays out a dialog as header band, content and a row with "Ok" (default, accepts) and
-// "Abbrechen" (rejects); returns the "Ok" button.
+// "Abbrechen" (rejects), Alt+O and Alt+A; returns the "Ok" button.
 QPushButton* LayOutOkCancelDialog(QDialog* dialog, DialogHeader* header, QWidget* content);
 
 } // namespace tessarel

@@ -6,7 +6,9 @@
 #include "app/Version.h"
 #include "app/ui/DialogHeader.h"
 #include "app/ui/PictureList.h"
+#include "db/TDM.h"
 
+#include <QDir>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,8 +39,8 @@ LoginDialog::LoginDialog(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
     auto* form = new QFormLayout(page);
     form->setContentsMargins(16, 16, 16, 16);
     form->setVerticalSpacing(10);
-    form->addRow("Benutzername:", user_);
-    form->addRow("Passwort:", password_);
+    form->addRow("&Benutzername:", user_);
+    form->addRow("&Passwort:", password_);
 
     auto* tabs = new QTabWidget(this);
     tabs->setObjectName("tabLogin");
@@ -77,7 +79,10 @@ void LoginDialog::accept() {
         try {
             StoreLoginPassword(dm_, password_->text());
         } catch (const std::exception& e) {
-            ShowErrorMessage(e);
+            ShowErrorMessage(QString("Das Passwort konnte nicht verschlüsselt in der Datenbank %1 "
+                                     "gespeichert werden.")
+                                 .arg(QDir::toNativeSeparators(dm_.Connection.path())),
+                             e);
         }
     }
     QDialog::accept();

@@ -8,6 +8,7 @@
 #include "app/ScanLogCleaner.h"
 #include "app/SettingsFile.h"
 #include "app/ui/BackupProgress.h"
+#include "app/ui/ButtonRow.h"
 #include "app/ui/OptionsDialog.h"
 #include "app/ui/PictureList.h"
 #include "app/ui/SplashForm.h"
@@ -15,6 +16,7 @@
 #include "db/Maintenance.h"
 #include "db/TDM.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -54,7 +56,7 @@ QLabel* GroupLabel(const QString& text, const char* name, QWidget* parent) {
 // A group: its label above a row of buttons.
 QVBoxLayout* Group(QLabel* label, const QList<QToolButton*>& buttons) {
     auto* row = new QHBoxLayout;
-    row->setSpacing(4);
+    row->setSpacing(ButtonSpacing(nullptr));
     for (QToolButton* b : buttons)
         row->addWidget(b);
     auto* group = new QVBoxLayout;
@@ -89,22 +91,23 @@ TMainForm::TMainForm(TDM& dm, QWidget* parent)
     setFixedSize(681, 453);
     setAttribute(Qt::WA_OpaquePaintEvent);
 
-    QAction* aDataIn = addAction("aDataIn", "Lagereingang", {}, 5, 50);
-    QAction* aDataInfo = addAction("aDataInfo", "Lagerbestand", {}, 4, 60);
-    QAction* aDataOut = addAction("aDataOut", "Lagerausgang", {}, 6, 70);
-    QAction* aAusgabescheine = addAction("aAusgabescheine", "Ausgabeschein", {}, 3, 0);
-    QAction* aVerbrauch = addAction("aVerbrauch", "Verbrauch", {}, 15, 0);
-    QAction* aLagerverwalter = addAction("aLagerverwalter", "Lagerverwalter", {}, 1, 30);
-    QAction* aLieferanten = addAction("aLieferanten", "Lieferanten", {}, 2, 10);
-    QAction* aSprengmittel = addAction("aSprengmittel", "Sprengmittel", {}, 0, 20);
-    QAction* aEmpfaenger = addAction("aEmpfaenger", "Empfänger", {}, 25, 40);
+    // "&" marks the Alt letter of each button.
+    QAction* aDataIn = addAction("aDataIn", "Lager&eingang", {}, 5, 50);
+    QAction* aDataInfo = addAction("aDataInfo", "Lager&bestand", {}, 4, 60);
+    QAction* aDataOut = addAction("aDataOut", "Lager&ausgang", {}, 6, 70);
+    QAction* aAusgabescheine = addAction("aAusgabescheine", "Aus&gabeschein", {}, 3, 0);
+    QAction* aVerbrauch = addAction("aVerbrauch", "&Verbrauch", {}, 15, 0);
+    QAction* aLagerverwalter = addAction("aLagerverwalter", "&Lagerverwalter", {}, 1, 30);
+    QAction* aLieferanten = addAction("aLieferanten", "L&ieferanten", {}, 2, 10);
+    QAction* aSprengmittel = addAction("aSprengmittel", "&Sprengmittel", {}, 0, 20);
+    QAction* aEmpfaenger = addAction("aEmpfaenger", "E&mpfänger", {}, 25, 40);
     QAction* aVerpackung =
-        addAction("aVerpackung", "Verpackungen", "Importierte Verpackungen", 22, 90);
-    QAction* aOptions = addAction("aOptions", "Einstellungen", {}, 10, 0);
-    QAction* aBackup = addAction("aBackup", "Datensicherung", {}, 18, 0);
-    QAction* aHelp = addAction("aHelp", "Onlinehilfe", {}, 20, 0);
-    QAction* aAbout = addAction("aAbout", "Information", {}, 9, 0);
-    QAction* aExit = addAction("aExit", "Beenden", {}, 11, 0);
+        addAction("aVerpackung", "Ver&packungen", "Importierte Verpackungen", 22, 90);
+    QAction* aOptions = addAction("aOptions", "Eins&tellungen", {}, 10, 0);
+    QAction* aBackup = addAction("aBackup", "&Datensicherung", {}, 18, 0);
+    QAction* aHelp = addAction("aHelp", "&Onlinehilfe", {}, 20, 0);
+    QAction* aAbout = addAction("aAbout", "In&formation", {}, 9, 0);
+    QAction* aExit = addAction("aExit", "Bee&nden", {}, 11, 0);
     aExit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
 
     QAction* aRefreshMessages = addAction("aRefreshMessages", {}, {}, -1, 0);
@@ -121,11 +124,18 @@ TMainForm::TMainForm(TDM& dm, QWidget* parent)
             [this] { guarded([this] { openFolder(Paths().printsAusgabescheineDir); }); });
     connect(aVerbrauch, &QAction::triggered, this,
             [this] { guarded([this] { openFolder(Paths().printsVerbrauchDir); }); });
-    connect(aOptions, &QAction::triggered, this,
-            [this] { guarded([this] { ShowOptions(this, dm_, tdsEinstellung); }); });
+    connect(aOptions, &QAction::triggered, this, [this] {
+        guarded([this] { ShowOptions(this, dm_, tdsEinstellung); },
+                "Die Einstellungen konnten nicht geöffnet werden.");
+    });
     connect(aBackup, &QAction::triggered, this, &TMainForm::backupExecute);
-    connect(aHelp, &QAction::triggered, this,
-            [this] { guarded([this] { openExternal(WriteHelpPage()); }); });
+    connect(aHelp, &QAction::triggered, this, [this] {
+        guarded([this] {
+            openOrComplain(WriteHelpPage(), "Onlinehilfe kann nicht geöffnet werden\r\rDie "
+                                            "Hilfeseite %1 konnte nicht im Webbrowser geöffnet "
+                                            "werden.");
+        });
+    });
     connect(aAbout, &QAction::triggered, this, [this] { guarded([this] { ShowAbout(this); }); });
     connect(aExit, &QAction::triggered, this, &QWidget::close);
     // The maintenance short cuts change files of the data folder, so they wait for a
@@ -134,8 +144,12 @@ TMainForm::TMainForm(TDM& dm, QWidget* parent)
             [this] { guarded([] { ForgetRememberedAnswers(); }); });
     connect(aRebuildIni, &QAction::triggered, this,
             [this] { guarded([] { ResetSettings(true); }); });
-    connect(aScanClean, &QAction::triggered, this,
-            [this] { guarded([] { CleanScanLog(Paths().scanLogFile(), 500000); }); });
+    connect(aScanClean, &QAction::triggered, this, [this] {
+        guarded([] {
+            WaitCursor wait; // a large log takes a while; its result box shows the arrow
+            CleanScanLog(Paths().scanLogFile(), 500000);
+        });
+    });
 
     importsLabel_ = GroupLabel("Ansicht Importe", "lblImporte", this);
     packageButton_ = button(aVerpackung);
@@ -185,9 +199,12 @@ TMainForm::TMainForm(TDM& dm, QWidget* parent)
 
 QAction* TMainForm::addAction(const char* name, const QString& caption, const QString& hint,
                               int picture, int tag) {
-    auto* action = new QAction(caption, this);
+    QString text = caption;
+    text.remove(u'&');
+    auto* action = new QAction(text, this);
     action->setObjectName(name);
-    action->setToolTip(hint.isEmpty() ? caption : hint);
+    action->setIconText(caption); // the button's caption, with its Alt letter
+    action->setToolTip(hint.isEmpty() ? text : hint);
     action->setData(tag);
     if (picture >= 0)
         action->setIcon(Picture(picture));
@@ -220,14 +237,17 @@ void TMainForm::updatePackageButton() {
     packageButton_->setVisible(any);
 }
 
-void TMainForm::guarded(const std::function<void()>& work) {
+void TMainForm::guarded(const std::function<void()>& work, const QString& what) {
     if (Busy())
         return;
     GuardFlag busy(Busy());
     try {
         work();
     } catch (const std::exception& e) {
-        ShowErrorMessage(e);
+        if (what.isEmpty())
+            ShowErrorMessage(e);
+        else
+            ShowErrorMessage(what, e);
     }
 }
 
@@ -243,7 +263,13 @@ void TMainForm::listingExecute(QAction* action) {
         for (const auto& k : kinds) {
             if (k.tag != tag)
                 continue;
-            showListing(this, dm_, k.kind);
+            try {
+                showListing(this, dm_, k.kind);
+            } catch (const std::exception& e) {
+                ShowErrorMessage(
+                    QString("Die Liste \"%1\" konnte nicht geöffnet werden.").arg(action->text()),
+                    e);
+            }
             // Receipts by delivery file create packages.
             if (k.kind == tdsLagereingang)
                 updatePackageButton();
@@ -265,7 +291,13 @@ void TMainForm::backupExecute() {
 
 void TMainForm::openFolder(const QString& dir) {
     QDir().mkpath(dir);
-    openExternal(dir);
+    openOrComplain(dir, "Ordner kann nicht geöffnet werden\r\rDer Ordner %1 konnte nicht im "
+                        "Dateimanager geöffnet werden. Bitte öffnen Sie ihn von Hand.");
+}
+
+void TMainForm::openOrComplain(const QString& path, const QString& failure) {
+    if (!openExternal(path))
+        ShowMessageBox("Fehler", failure.arg(QDir::toNativeSeparators(path)), 0, mtError);
 }
 
 QString TMainForm::WriteHelpPage() {
@@ -319,10 +351,22 @@ void TMainForm::keyPressEvent(QKeyEvent* event) {
             try {
                 RebuildTables(dm_);
             } catch (const std::exception& e) {
-                ShowErrorMessage(e);
+                ShowErrorMessage(QString("Die Tabellen der Datenbank %1 konnten nicht neu "
+                                         "aufgebaut werden.")
+                                     .arg(QDir::toNativeSeparators(dm_.Connection.path())),
+                                 e);
             }
         }
         return;
+    }
+    // Tool buttons answer only the space bar; Enter, as everywhere else in the program,
+    // presses the button that has the focus.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !(event->modifiers() & ~Qt::KeypadModifier)) {
+        if (auto* button = qobject_cast<QAbstractButton*>(focusWidget())) {
+            button->click();
+            return;
+        }
     }
     QWidget::keyPressEvent(event);
 }

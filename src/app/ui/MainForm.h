@@ -46,10 +46,14 @@ private:
     QAction* addAction(const char* name, const QString& caption, const QString& hint, int picture,
                        int tag);
     QToolButton* button(QAction* action);
-    void guarded(const std::function<void()>& work);
+    // Runs work unless Busy is set; a failure is shown under "Fehler", headed by what
+    // when given.
+    void guarded(const std::function<void()>& work, const QString& what = {});
     void listingExecute(QAction* action);
     void backupExecute();
     void openFolder(const QString& dir);
+    // Hands path to the desktop; when it cannot open it, failure (%1: the path) is shown.
+    void openOrComplain(const QString& path, const QString& failure);
 
     TDM& dm_;
     QLabel* importsLabel_ = nullptr;

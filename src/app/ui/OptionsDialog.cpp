@@ -6,20 +6,24 @@
 #include "app/Login.h"
 #include "app/MessageDialog.h"
 #include "app/ProgramSettings.h"
+#include "app/ui/ButtonRow.h"
 #include "app/ui/DatasetBinder.h"
 #include "app/ui/DialogHeader.h"
 #include "app/ui/PictureList.h"
+#include "app/ui/PicturePreview.h"
 #include "app/ui/WindowPlacement.h"
 #include "codes/StoredCodes.h"
 #include "db/TDM.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -45,6 +49,30 @@ QSpinBox* DecimalsBox(const char* name, QWidget* parent) {
     box->setFixedWidth(60);
     return box;
 }
+
+const char* const kNoPasswordText =
+    "Login ohne Passwort\r\rDer Login beim Programmstart kann nur mit einem Passwort "
+    "eingeschaltet werden.\rBitte geben Sie unter \"Passwort:\" ein Passwort ein und "
+    "wiederholen Sie es.";
+
+// Enter and Escape in a free-text box belong to the box: they must neither press "Ok"
+// (saving before the password is typed) nor "Abbrechen" (dropping every tab's changes).
+class KeepEnterAndEscape : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+                event->accept();
+                return event->type() == QEvent::KeyPress;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 QPlainTextEdit* Memo(const char* name, QWidget* parent) {
     auto* memo = new QPlainTextEdit(parent);
@@ -101,20 +129,11 @@ OptionsDialog::OptionsDialog(TDM& dm, tDatasetType kind, QWidget* parent)
     for (QSpinBox* s : {decimalsMenge_, decimalsNem_})
         connect(s, &QSpinBox::valueChanged, this, &OptionsDialog::updateState);
     connect(user_, &QComboBox::currentTextChanged, this, &OptionsDialog::updateState);
-    for (QLineEdit* e : {password_, repeat_}) {
-        connect(e, &QLineEdit::textEdited, this, [this] {
-            // From the first keystroke on, the fields hold the new password (which may be
-            // empty); before that they stand for the stored one.
-            if (!passwordTouched_) {
-                passwordTouched_ = true;
-                password_->setPlaceholderText(QString());
-                repeat_->setPlaceholderText(QString());
-            }
-            updateState();
-        });
-    }
+    passwordStored_ = HasLoginPassword(CurrentSettings().loginPassword);
+    for (QLineEdit* e : {password_, repeat_})
+        connect(e, &QLineEdit::textChanged, this, &OptionsDialog::updateState);
 
-    if (!RestorePlacement(this, "FormEdit" + singular_, false))
+    if (!RestorePlacement(this, "FormEdit" + singular_, true))
         CenterWindow(this, parent);
     updateState();
 }
@@ -131,12 +150,15 @@ OptionsDialog::~OptionsDialog() {
 
 QWidget* OptionsDialog::securityPage() {
     auto* page = new QWidget;
-    login_ = new QCheckBox("Login beim Programmstart anwenden", page);
+    login_ = new QCheckBox("&Login beim Programmstart anwenden", page);
     login_->setObjectName("dbeLOGIN");
     user_ = new QComboBox(page);
     user_->setObjectName("dbeLOGINUSER");
     user_->setEditable(true);
     user_->setInsertPolicy(QComboBox::NoInsert);
+    auto* keys = new KeepEnterAndEscape(user_);
+    user_->installEventFilter(keys);
+    user_->lineEdit()->installEventFilter(keys);
     password_ = new QLineEdit(page);
     password_->setObjectName("dbeLOGINPASSWORD");
     repeat_ = new QLineEdit(page);
@@ -144,7 +166,6 @@ QWidget* OptionsDialog::securityPage() {
     for (QLineEdit* e : {password_, repeat_}) {
         e->setEchoMode(QLineEdit::Password);
         e->setStyleSheet("lineedit-password-character: 42"); // "*", as in the login
-        e->setPlaceholderText("(unverändert)");
     }
     mismatch_ = new QLabel("Passwörter stimmen nicht überein", page);
     mismatch_->setObjectName("lblPasswordMismatch");
@@ -152,9 +173,9 @@ QWidget* OptionsDialog::securityPage() {
     red.setColor(QPalette::WindowText, QColor(0xc0, 0x1c, 0x1c));
     mismatch_->setPalette(red);
 
-    auto* userCaption = new QLabel("Benutzername:", page);
-    auto* passwordCaption = new QLabel("Passwort:", page);
-    auto* repeatCaption = new QLabel("Passwort wiederholen:", page);
+    auto* userCaption = new QLabel("&Benutzername:", page);
+    auto* passwordCaption = new QLabel("&Passwort:", page);
+    auto* repeatCaption = new QLabel("Passwort &wiederholen:", page);
     userCaption->setBuddy(user_);
     passwordCaption->setBuddy(password_);
     repeatCaption->setBuddy(repeat_);
@@ -184,9 +205,9 @@ QWidget* OptionsDialog::defaultsPage() {
     form->addRow("Mengenangaben:", decimalsMenge_);
     form->addRow("NEM:", decimalsNem_);
 
-    auto* subset = new QCheckBox("Teilmenge bei Lagerbewegungen zulassen", page);
+    auto* subset = new QCheckBox("&Teilmenge bei Lagerbewegungen zulassen", page);
     subset->setObjectName("dbeSUBSET");
-    normalize_ = new QCheckBox("Produktcode automatisch formatieren", page);
+    normalize_ = new QCheckBox("Produktcode automatisch &formatieren", page);
     normalize_->setObjectName("dbeNORMALIZE_CODE");
 
     auto* layout = new QVBoxLayout(page);
@@ -229,19 +250,17 @@ QWidget* OptionsDialog::logosPage() {
     logos_->setSelectionMode(QAbstractItemView::SingleSelection);
     logos_->setFixedWidth(170);
 
-    logoPreview_ = new QLabel(page);
+    logoPreview_ = new PicturePreview(page);
     logoPreview_->setObjectName("imgLogo");
-    logoPreview_->setAlignment(Qt::AlignCenter);
-    logoPreview_->setFrameShape(QFrame::StyledPanel);
     logoPreview_->setMinimumSize(220, 160);
     logoPreview_->setAutoFillBackground(true);
     QPalette white = logoPreview_->palette();
     white.setColor(QPalette::Window, Qt::white);
     logoPreview_->setPalette(white);
 
-    auto* load = new QPushButton("Bild laden ...", page);
+    auto* load = new QPushButton("Bild la&den ...", page);
     load->setObjectName("btnLoadLogo");
-    auto* remove = new QPushButton("Bild löschen", page);
+    auto* remove = new QPushButton("Bild lö&schen", page);
     remove->setObjectName("btnDeleteLogo");
     connect(load, &QPushButton::clicked, this, [this] {
         if (!dm_.dsLogos.isOpen())
@@ -254,6 +273,7 @@ QWidget* OptionsDialog::logosPage() {
     connect(remove, &QPushButton::clicked, this, &OptionsDialog::deleteLogo);
 
     auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(ButtonSpacing(this));
     buttons->addWidget(load);
     buttons->addWidget(remove);
     buttons->addStretch();
@@ -272,29 +292,38 @@ void OptionsDialog::showEvent(QShowEvent* event) {
     login_->setFocus();
 }
 
+bool OptionsDialog::passwordTouched() const {
+    // Empty fields stand for the stored password; typing something, even if only in the
+    // repeat field, starts a new one.
+    return !password_->text().isEmpty() || !repeat_->text().isEmpty();
+}
+
 void OptionsDialog::updateState() {
     const bool loginOn = login_->isChecked();
     for (QWidget* w : loginInputs_)
         w->setEnabled(loginOn);
-    const bool differ = passwordTouched_ && password_->text() != repeat_->text();
+    const QString placeholder = passwordTouched() ? QString()
+                                : passwordStored_ ? QString("(unverändert)")
+                                                  : QString("(kein Passwort gesetzt)");
+    for (QLineEdit* e : {password_, repeat_})
+        e->setPlaceholderText(placeholder);
+    const bool differ = password_->text() != repeat_->text();
     mismatch_->setVisible(loginOn && differ);
-    if (loginOn && (user_->currentText().isEmpty() || mismatch_->isVisibleTo(this)))
+    if (loginOn && (user_->currentText().trimmed().isEmpty() || mismatch_->isVisibleTo(this)))
         ok_->setEnabled(false);
     else
         ok_->setEnabled(decimalsMenge_->value() > 0 && decimalsNem_->value() > 0);
 }
 
 void OptionsDialog::showLogo(int row) {
-    logoPreview_->clear();
+    logoPreview_->clearPicture();
     if (row < 0 || !dm_.dsLogos.isOpen() || !dm_.dsLogos.setCurrentRow(row))
         return;
     const QString hex = dm_.dsLogos.field("ICONHEX").toString();
     if (hex.trimmed().isEmpty())
         return;
     try {
-        const QImage image = HexToImage(hex);
-        logoPreview_->setPixmap(QPixmap::fromImage(image).scaled(
-            logoPreview_->size() - QSize(8, 8), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        logoPreview_->setPicture(HexToImage(hex));
     } catch (const TessarelError&) {
         // A damaged picture simply shows as none; loading a new one replaces it.
     }
@@ -312,7 +341,9 @@ bool OptionsDialog::loadLogo(const QString& file) {
         logos.post();
     } catch (const std::exception& e) {
         logos.cancel();
-        ShowErrorMessage(e);
+        ShowErrorMessage(QString("Das Bild %1 konnte nicht als Logo \"%2\" übernommen werden.")
+                             .arg(QDir::toNativeSeparators(file), logos.field("NAME").toString()),
+                         e);
         return false;
     }
     showLogo(logos.currentRow());
@@ -324,13 +355,15 @@ void OptionsDialog::deleteLogo() {
     if (!logos.isOpen() || logos.currentRow() < 0)
         return;
     try {
-        logoPreview_->clear();
+        logoPreview_->clearPicture();
         logos.edit();
         logos.setField("ICONHEX", QVariant());
         logos.post();
     } catch (const std::exception& e) {
         logos.cancel();
-        ShowErrorMessage(e);
+        ShowErrorMessage(QString("Das Logo \"%1\" konnte nicht gelöscht werden.")
+                             .arg(logos.field("NAME").toString()),
+                         e);
     }
 }
 
@@ -346,8 +379,9 @@ bool OptionsDialog::save() {
         }
         if (settings.state() == DatasetState::Browse)
             settings.edit();
+        user_->setCurrentText(user_->currentText().trimmed());
         binder_->store();
-        if (passwordTouched_)
+        if (passwordTouched())
             settings.setField("LOGINPASSWORD", HashLoginPassword(password_->text()));
         settings.post();
         settings.close();
@@ -355,12 +389,14 @@ bool OptionsDialog::save() {
         dm_.ConnectionLogos.commit();
         return true;
     } catch (const std::exception& e) {
-        QString text = dynamic_cast<const TessarelError*>(&e)
-                           ? static_cast<const TessarelError&>(e).message()
-                           : QString::fromUtf8(e.what());
-        if (text.toUpper().startsWith("UNIQUE CONSTRAINT FAILED:"))
-            text = QString("DOPPELTER DATENSATZ\r%1 ist bereits eingetragen.").arg(singular_);
-        ShowErrorMessage(text);
+        if (ErrorMessageOf(e).toUpper().startsWith("UNIQUE CONSTRAINT FAILED:"))
+            ShowErrorMessage(
+                QString("DOPPELTER DATENSATZ\r%1 ist bereits eingetragen.").arg(singular_));
+        else
+            ShowErrorMessage(QString("Die Einstellungen konnten nicht in der Datenbank %1 "
+                                     "gespeichert werden.")
+                                 .arg(QDir::toNativeSeparators(dm_.Connection.path())),
+                             e);
         if (!settings.isOpen()) {
             settings.open();
             settings.edit();
@@ -373,9 +409,15 @@ bool OptionsDialog::save() {
 void OptionsDialog::accept() {
     if (ListBusy() || !ok_->isEnabled())
         return;
+    if (login_->isChecked() && !passwordTouched() && !passwordStored_) {
+        tabs_->setCurrentIndex(0);
+        ShowMessageBox("Warnung", kNoPasswordText, 0, mtWarning);
+        password_->setFocus();
+        return;
+    }
     if (!save())
         return;
-    SavePlacement(this, "FormEdit" + singular_, false);
+    SavePlacement(this, "FormEdit" + singular_, true);
     QDialog::accept();
 }
 
@@ -386,7 +428,7 @@ void OptionsDialog::reject() {
     settings->cancel();
     if (dm_.ConnectionLogos.isOpen() && dm_.ConnectionLogos.inTransaction())
         dm_.ConnectionLogos.rollback();
-    SavePlacement(this, "FormEdit" + singular_, false);
+    SavePlacement(this, "FormEdit" + singular_, true);
     QDialog::reject();
 }
 

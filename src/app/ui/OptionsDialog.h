@@ -22,6 +22,7 @@ class QTabWidget;
 namespace tessarel {
 
 class DatasetBinder;
+class PicturePreview;
 class TDM;
 
 class OptionsDialog : public QDialog {
@@ -50,6 +51,7 @@ private:
     QWidget* defaultsPage();
     QWidget* printPage();
     QWidget* logosPage();
+    bool passwordTouched() const;
     void updateState();
     void showLogo(int row);
     bool save();
@@ -69,9 +71,9 @@ private:
     QSpinBox* decimalsNem_ = nullptr;
     QCheckBox* normalize_ = nullptr;
     QTableWidget* logos_ = nullptr;
-    QLabel* logoPreview_ = nullptr;
+    PicturePreview* logoPreview_ = nullptr;
     QPushButton* ok_ = nullptr;
-    bool passwordTouched_ = false;
+    bool passwordStored_ = false;
 };
 
 // Shows the dialog modally; true when it was closed with "Ok".

@@ -1,5 +1,6 @@
 #include "app/ui/QtPrompter.h"
 
+#include "app/ui/ButtonRow.h"
 #include "app/ui/PictureList.h"
 
 #include <QApplication>
@@ -94,15 +95,16 @@ MessageBoxDialog::MessageBoxDialog(const DialogRequest& request, QWidget* parent
 
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(16, 10, 16, 12);
+    footer->setSpacing(ButtonSpacing(this));
     if (request.showRememberBox) {
-        remember_ = new QCheckBox("Immer zustimmen", this);
+        remember_ = new QCheckBox("&Immer zustimmen", this);
         remember_->setObjectName("chkRemember");
         footer->addWidget(remember_);
     }
     footer->addStretch();
     if (request.buttons == DialogButtons::YesNo) {
-        QPushButton* yes = Button("Ja", "btnYes", this);
-        QPushButton* no = Button("Nein", "btnNo", this);
+        QPushButton* yes = Button("&Ja", "btnYes", this);
+        QPushButton* no = Button("&Nein", "btnNo", this);
         footer->addWidget(yes);
         footer->addWidget(no);
         connect(yes, &QPushButton::clicked, this, [this] { finishWith(mrYes); });
@@ -111,7 +113,7 @@ MessageBoxDialog::MessageBoxDialog(const DialogRequest& request, QWidget* parent
         no->setDefault(true);
         no->setFocus();
     } else {
-        QPushButton* ok = Button("OK", "btnOk", this);
+        QPushButton* ok = Button("&OK", "btnOk", this);
         footer->addWidget(ok);
         connect(ok, &QPushButton::clicked, this, [this] { finishWith(mrOk); });
         ok->setDefault(true);

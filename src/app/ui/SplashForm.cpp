@@ -2,6 +2,7 @@
 
 #include "app/Version.h"
 #include "app/Wait.h"
+#include "app/ui/ButtonRow.h"
 #include "app/ui/PictureList.h"
 
 #include <QGuiApplication>
@@ -81,13 +82,14 @@ SplashForm::SplashForm(QWidget* parent)
     progress_->setTextVisible(false);
     progress_->setFixedHeight(14);
 
-    ok_ = new QPushButton("OK", this);
+    ok_ = new QPushButton("&OK", this);
     ok_->setObjectName("btnOk");
     ok_->setDefault(true);
     ok_->setMinimumWidth(88);
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* bottom = new QHBoxLayout;
+    bottom->setSpacing(ButtonSpacing(this));
     bottom->addWidget(progress_, 1);
     // Without the bar beside it (about window) the button keeps its size at the right.
     bottom->addWidget(ok_, 0, Qt::AlignRight);
@@ -106,6 +108,14 @@ void SplashForm::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), g);
     p.setPen(QPen(QColor(0x14, 0x2c, 0x50), 2));
     p.drawRect(rect().adjusted(1, 1, -1, -1));
+}
+
+void SplashForm::reject() {
+    // The counting splash stays until the main window takes over; only the about
+    // window (no bar) closes with Escape.
+    if (!progress_->isHidden())
+        return;
+    QDialog::reject();
 }
 
 void ShowSplash() {

@@ -18,6 +18,8 @@ public:
     QProgressBar* progressBar() const { return progress_; }
     QPushButton* okButton() const { return ok_; }
 
+    void reject() override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

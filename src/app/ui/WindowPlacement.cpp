@@ -38,6 +38,9 @@ void SavePlacement(const QWidget* window, const QString& section, bool withSize)
         ini.writeInteger(section, "Width", window->width());
         ini.writeInteger(section, "Height", window->height());
     }
+    // Written at once: a program that ends without closing its main window (killed,
+    // power cut, session logout) would otherwise forget every window moved before.
+    SaveAppSettings();
 }
 
 void CenterWindow(QWidget* window, const QWidget* parent) {

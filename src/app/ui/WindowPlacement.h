@@ -10,6 +10,8 @@ namespace tessarel {
 
 // Moves the window to its stored place; false when none is stored (caller centres it).
 bool RestorePlacement(QWidget* window, const QString& section, bool withSize);
+// Stores the place in the settings file and writes the file to disk; called as each
+// window closes.
 void SavePlacement(const QWidget* window, const QString& section, bool withSize);
 
 // Centres window over parent, or on its screen without one.
