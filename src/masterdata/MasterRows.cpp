@@ -66,6 +66,24 @@ QStringList TextRowFields(tDatasetType kind) {
     }
 }
 
+QList<FieldProblem> CheckTextRowFields(tDatasetType kind, const QStringList& names) {
+    const QStringList fields = TextRowFields(kind);
+    QList<FieldProblem> problems;
+    QSet<QString> seen;
+    for (const QString& rawName : names) {
+        const QString name = rawName.trimmed().toUpper();
+        if (name == u"ID")
+            problems.append(
+                {name, QStringLiteral("ID wird vergeben und kann nicht angegeben werden.")});
+        else if (!fields.contains(name))
+            problems.append({name, QStringLiteral("Unbekanntes Feld: %1").arg(rawName)});
+        else if (seen.contains(name))
+            problems.append({name, QStringLiteral("Feld doppelt angegeben: %1").arg(name)});
+        seen.insert(name);
+    }
+    return problems;
+}
+
 namespace {
 
 // The given values of a text row by upper-case column, with the problems of its names.
@@ -74,21 +92,13 @@ struct RowReader {
     QList<FieldProblem> problems;
 
     RowReader(tDatasetType kind, const TextRow& row) {
-        const QStringList fields = TextRowFields(kind);
-        QSet<QString> seen;
-        for (const auto& [rawName, value] : row) {
-            const QString name = rawName.trimmed().toUpper();
-            if (name == u"ID")
-                problems.append({name, QStringLiteral("ID wird vergeben und kann nicht "
-                                                      "angegeben werden.")});
-            else if (!fields.contains(name))
-                problems.append({name, QStringLiteral("Unbekanntes Feld: %1").arg(rawName)});
-            else if (seen.contains(name))
-                problems.append({name, QStringLiteral("Feld doppelt angegeben: %1").arg(name)});
-            seen.insert(name);
+        QStringList names;
+        for (const auto& [name, value] : row) {
+            names << name;
             if (!value.trimmed().isEmpty())
-                given.insert(name, value);
+                given.insert(name.trimmed().toUpper(), value);
         }
+        problems = CheckTextRowFields(kind, names);
     }
     bool has(const char* field) const { return given.contains(field); }
     QString text(const char* field) const { return given.value(field); }
@@ -209,11 +219,11 @@ void CheckArticleRow(TDM& dm, RowReader& r, TextRowCheck& out) {
     if (!check.masseinheit.isEmpty())
         out.values.insert("MASSEINHEIT", check.masseinheit);
     AddUnique(out.problems, r.problems);
-    // A number that could not be read is reported once, not again as "0".
+    // An amount that could not be read is reported once, not again by the amount rules.
+    const bool unreadable = (r.has("MENGE") && !menge) || (r.has("NEM") && !nem);
     QList<FieldProblem> rules;
     for (const FieldProblem& p : check.problems)
-        if (!((p.field == u"MENGE" && r.has("MENGE") && !menge) ||
-              (p.field == u"NEM" && r.has("NEM") && !nem)))
+        if (!(unreadable && (p.field == u"MENGE" || p.field == u"NEM")))
             rules.append(p);
     AddUnique(out.problems, rules);
 }
