@@ -5,6 +5,7 @@
 #include "cli/CliCommon.h"
 #include "cli/CodesCommands.h"
 #include "cli/DataCommands.h"
+#include "cli/MasterDataCommands.h"
 
 #include <QCoreApplication>
 
@@ -27,7 +28,12 @@ const char* const kUsage =
     "  backup ARCHIV          Datensicherung des Datenordners als ZIP-Datei (nachgelesen)\n"
     "  restore ARCHIV [--force]\n"
     "                         Datensicherung wiederherstellen; der jetzige Datenordner\n"
-    "                         bleibt als ...-vor-Wiederherstellung-DATUM erhalten";
+    "                         bleibt als ...-vor-Wiederherstellung-DATUM erhalten\n"
+    "  list ART               Stammdaten einer Art ausgeben (TAB-getrennt, nach ID)\n"
+    "  add ART FELD=WERT... | add ART --file ZEILEN.tsv\n"
+    "                         Stammdaten hinzufügen, alle Zeilen oder keine\n"
+    "  check-recipients [--days N]\n"
+    "                         Empfänger mit abgelaufener oder fehlender Erlaubnis/Ausweis";
 }
 
 int main(int argc, char** argv) {
@@ -44,6 +50,9 @@ int main(int argc, char** argv) {
         {"clean-scanlog", CmdCleanScanLog},
         {"backup", CmdBackup},
         {"restore", CmdRestore},
+        {"list", CmdList},
+        {"add", CmdAdd},
+        {"check-recipients", CmdCheckRecipients},
     };
     if (args.isEmpty() || !commands.count(args.first())) {
         PrintErr(kUsage);
