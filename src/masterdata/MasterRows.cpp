@@ -5,6 +5,10 @@
 #include "masterdata/AddressCheck.h"
 #include "masterdata/ArticleCheck.h"
 
+#include <QHash>
+#include <QSet>
+
+#include <limits>
 #include <optional>
 
 namespace tessarel {
