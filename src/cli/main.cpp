@@ -24,7 +24,7 @@ const char* const kUsage =
     "  clean-scanlog [--block-size N] [DATEI]\n"
     "                         Scandatei bereinigen (Vorgabe: dmc.scan im Datenordner)\n"
     "  list ART               Stammdaten einer Art ausgeben (TAB-getrennt, nach ID)\n"
-    "  add ART FELD=WERT... | add ART --file ZEILEN.tsv\n"
+    "  add ART FELD=WERT... | add ART [--file ZEILEN.tsv]\n"
     "                         Stammdaten hinzufügen, alle Zeilen oder keine\n"
     "  check-recipients [--days N]\n"
     "                         Empfänger mit abgelaufener oder fehlender Erlaubnis/Ausweis";
