@@ -13,8 +13,11 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <iostream>
+#include <iterator>
 #include <optional>
 #include <sqlite3.h>
+#include <string>
 
 namespace tessarel::cli {
 
@@ -28,6 +31,7 @@ const char* const kListHelp = "Aufruf: tessarel-cli list ART\n"
 const char* const kAddHelp =
     "Aufruf: tessarel-cli add ART FELD=WERT...\n"
     "        tessarel-cli add ART --file ZEILEN.tsv\n"
+    "        tessarel-cli add ART < ZEILEN.tsv\n"
     "  ART: lieferant, lagerverwalter, empfaenger, sprengmittel\n"
     "Die Datei: erste Zeile die Spaltennamen, dann eine Zeile je Datensatz, TAB-getrennt\n"
     "(\\t, \\r, \\n und \\\\ stehen für TAB, CR, LF und \\). ID wird vergeben. Datum als\n"
@@ -170,8 +174,9 @@ std::optional<tDatasetType> ParseList(const QStringList& args, CommandOutput& ou
 
 struct AddRequest {
     tDatasetType kind = tdsNone;
-    QString file;   // rows file, or
-    TextRow fields; // one row from FIELD=VALUE arguments
+    QString file;           // rows file, or
+    TextRow fields;         // one row from FIELD=VALUE arguments, or
+    bool fromInput = false; // the rows from standard input
 };
 
 std::optional<AddRequest> ParseAdd(QStringList args, CommandOutput& output) {
@@ -203,10 +208,11 @@ std::optional<AddRequest> ParseAdd(QStringList args, CommandOutput& output) {
         }
         request.fields.append({arg.left(eq), arg.mid(eq + 1)});
     }
-    if (haveFile == !request.fields.isEmpty()) {
+    if (haveFile && !request.fields.isEmpty()) {
         Usage(QStringLiteral("add: entweder FELD=WERT... oder --file DATEI angeben."), output);
         return std::nullopt;
     }
+    request.fromInput = !haveFile && request.fields.isEmpty();
     return request;
 }
 
@@ -217,14 +223,21 @@ struct FileRow {
 };
 
 // Reads the rows file; false after writing "Zeile N: ..." (or why it cannot be read).
-bool ReadRowsFile(const AddRequest& request, std::vector<FileRow>& rows, CommandOutput& output) {
-    QFile file(request.file);
-    if (!file.open(QIODevice::ReadOnly)) {
-        output.err << QStringLiteral("Datei kann nicht gelesen werden: %1 (%2)")
-                          .arg(request.file, file.errorString());
-        return false;
+bool ReadRows(const AddRequest& request, std::istream& input, std::vector<FileRow>& rows,
+              CommandOutput& output) {
+    QByteArray bytes;
+    if (request.fromInput) {
+        std::string all{std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
+        bytes = QByteArray(all.data(), qsizetype(all.size()));
+    } else {
+        QFile file(request.file);
+        if (!file.open(QIODevice::ReadOnly)) {
+            output.err << QStringLiteral("Datei kann nicht gelesen werden: %1 (%2)")
+                              .arg(request.file, file.errorString());
+            return false;
+        }
+        bytes = file.readAll();
     }
-    QByteArray bytes = file.readAll();
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3); // byte order mark of spreadsheet exports
     const QList<QByteArray> lines = bytes.split('\n');
@@ -248,9 +261,10 @@ bool ReadRowsFile(const AddRequest& request, std::vector<FileRow>& rows, Command
         QStringList cells = text.split(u'\t');
         if (header.isEmpty()) {
             header = cells;
-            for (const FieldProblem& p : CheckTextRowFields(request.kind, header))
+            const QList<FieldProblem> problems = CheckTextRowFields(request.kind, header);
+            for (const FieldProblem& p : problems)
                 output.err << QStringLiteral("Zeile %1: %2").arg(line).arg(p.reason);
-            if (!output.err.isEmpty())
+            if (!problems.isEmpty())
                 return false;
             continue;
         }
@@ -283,8 +297,8 @@ std::optional<int> ParseCheck(QStringList args, CommandOutput& output) {
         bool ok = TakeOption(args, "--days", text);
         if (ok)
             days = text.toInt(&ok);
-        if (!ok || days < 0) {
-            Usage(QStringLiteral("--days erwartet eine ganze Zahl ab 0."), output);
+        if (!ok || days < 0 || days > 36500) {
+            Usage(QStringLiteral("--days erwartet eine ganze Zahl von 0 bis 36500."), output);
             return std::nullopt;
         }
     }
@@ -339,27 +353,30 @@ int RunList(TDM& dm, const QStringList& args, CommandOutput& output) {
     return kind ? ListRows(dm, *kind, output) : 2;
 }
 
-int RunAdd(TDM& dm, const QStringList& args, const QDate& today, CommandOutput& output) {
+int RunAdd(TDM& dm, const QStringList& args, const QDate& today, CommandOutput& output,
+           std::istream& input) {
     const auto request = ParseAdd(args, output);
     if (!request)
         return 2;
     std::vector<FileRow> rows;
-    if (request->file.isEmpty())
+    if (!request->fields.isEmpty())
         rows.push_back({0, request->fields});
-    else if (!ReadRowsFile(*request, rows, output))
+    else if (!ReadRows(*request, input, rows, output))
         return 1;
     auto where = [&](const FileRow& row, const QString& reason) {
         return row.line > 0 ? QStringLiteral("Zeile %1: %2").arg(row.line).arg(OneLine(reason))
                             : OneLine(reason);
     };
     std::vector<QVariantMap> values;
+    bool good = true;
     for (const FileRow& row : rows) {
         const TextRowCheck check = CheckTextRow(dm, request->kind, row.fields, today);
         for (const FieldProblem& p : check.problems)
             output.err << where(row, p.reason);
+        good = good && check.problems.isEmpty();
         values.push_back(check.values);
     }
-    if (!output.err.isEmpty())
+    if (!good)
         return 1;
     InsertError error;
     const std::vector<int> ids = InsertRows(dm, request->kind, values, error);

@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QStringList>
 
+#include <iostream>
+
 namespace tessarel {
 class TDM;
 }
@@ -20,7 +22,9 @@ struct CommandOutput {
 // The runs over an open data module; args without the command name. Each returns the
 // exit code; usage errors (2) come before anything is read or written.
 int RunList(TDM& dm, const QStringList& args, CommandOutput& output);
-int RunAdd(TDM& dm, const QStringList& args, const QDate& today, CommandOutput& output);
+// Without FIELD=VALUE and --file, add reads its rows file from input.
+int RunAdd(TDM& dm, const QStringList& args, const QDate& today, CommandOutput& output,
+           std::istream& input = std::cin);
 int RunCheckRecipients(TDM& dm, const QStringList& args, const QDate& today, CommandOutput& output);
 
 // The commands: usage check, start-up with login, run, print.

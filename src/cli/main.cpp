@@ -30,7 +30,7 @@ const char* const kUsage =
     "                         Datensicherung wiederherstellen; der jetzige Datenordner\n"
     "                         bleibt als ...-vor-Wiederherstellung-DATUM erhalten\n"
     "  list ART               Stammdaten einer Art ausgeben (TAB-getrennt, nach ID)\n"
-    "  add ART FELD=WERT... | add ART --file ZEILEN.tsv\n"
+    "  add ART FELD=WERT... | add ART [--file ZEILEN.tsv]\n"
     "                         Stammdaten hinzufügen, alle Zeilen oder keine\n"
     "  check-recipients [--days N]\n"
     "                         Empfänger mit abgelaufener oder fehlender Erlaubnis/Ausweis";

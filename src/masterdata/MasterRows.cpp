@@ -5,6 +5,10 @@
 #include "masterdata/AddressCheck.h"
 #include "masterdata/ArticleCheck.h"
 
+#include <QHash>
+#include <QSet>
+
+#include <limits>
 #include <optional>
 
 namespace tessarel {
@@ -86,10 +90,12 @@ QList<FieldProblem> CheckTextRowFields(tDatasetType kind, const QStringList& nam
 
 namespace {
 
-// The given values of a text row by upper-case column, with the problems of its names.
+// The given values of a text row by upper-case column, with the problems of its names
+// and of values that cannot be read.
 struct RowReader {
     QHash<QString, QString> given;
     QList<FieldProblem> problems;
+    QSet<QString> unreadable; // given, but no value of the column's kind
 
     RowReader(tDatasetType kind, const TextRow& row) {
         QStringList names;
@@ -103,11 +109,14 @@ struct RowReader {
     bool has(const char* field) const { return given.contains(field); }
     QString text(const char* field) const { return given.value(field); }
 
+    void cannotRead(const char* field, const QString& reason) {
+        problems.append({field, reason});
+        unreadable.insert(field);
+    }
     DateValue date(const char* field) {
         const DateValue d = DateFromInput(text(field));
         if (d.invalid())
-            problems.append(
-                {field, QStringLiteral("Ungültiges Datum in %1: %2").arg(field, d.text)});
+            cannotRead(field, QStringLiteral("Ungültiges Datum in %1: %2").arg(field, d.text));
         return d;
     }
     // A whole number within [low, high]; fallback when not given.
@@ -115,13 +124,18 @@ struct RowReader {
         if (!has(field))
             return fallback;
         bool ok = false;
-        const int v = text(field).trimmed().toInt(&ok);
-        if (!ok || v < low || v > high) {
-            problems.append({field, QStringLiteral("%1 muss eine Zahl von %2 bis %3 sein: %4")
+        const QString t = text(field).trimmed();
+        const int v = t.toInt(&ok);
+        if (!ok) {
+            cannotRead(field, QStringLiteral("%1 ist keine ganze Zahl: %2").arg(field, t));
+            return fallback;
+        }
+        if (v < low || v > high) {
+            problems.append({field, QStringLiteral("%1 muss von %2 bis %3 sein: %4")
                                         .arg(field)
                                         .arg(low)
                                         .arg(high)
-                                        .arg(text(field).trimmed())});
+                                        .arg(t)});
             return fallback;
         }
         return v;
@@ -131,7 +145,7 @@ struct RowReader {
             return std::nullopt;
         const AmountParse p = ParseAmount(text(field));
         if (!p.value)
-            problems.append({field, QStringLiteral("%1: %2").arg(field, p.error)});
+            cannotRead(field, QStringLiteral("%1: %2").arg(field, p.error));
         return p.value;
     }
 };
@@ -144,6 +158,17 @@ void AddUnique(QList<FieldProblem>& to, const QList<FieldProblem>& from) {
         if (!known)
             to.append(p);
     }
+}
+
+// The rules' findings, leaving out those about values that could not be read: these are
+// reported once, as unreadable.
+void AddRuleProblems(QList<FieldProblem>& to, const RowReader& r,
+                     const QList<FieldProblem>& rules) {
+    QList<FieldProblem> judged;
+    for (const FieldProblem& p : rules)
+        if (!r.unreadable.contains(p.field))
+            judged.append(p);
+    AddUnique(to, judged);
 }
 
 void CheckAddressRow(tDatasetType kind, RowReader& r, const QDate& today, TextRowCheck& out) {
@@ -188,7 +213,7 @@ void CheckAddressRow(tDatasetType kind, RowReader& r, const QDate& today, TextRo
         }
     }
     AddUnique(out.problems, r.problems);
-    AddUnique(out.problems, CheckAddress(in, today).problems);
+    AddRuleProblems(out.problems, r, CheckAddress(in, today).problems);
 }
 
 void CheckArticleRow(TDM& dm, RowReader& r, TextRowCheck& out) {
@@ -219,13 +244,10 @@ void CheckArticleRow(TDM& dm, RowReader& r, TextRowCheck& out) {
     if (!check.masseinheit.isEmpty())
         out.values.insert("MASSEINHEIT", check.masseinheit);
     AddUnique(out.problems, r.problems);
-    // An amount that could not be read is reported once, not again by the amount rules.
-    const bool unreadable = (r.has("MENGE") && !menge) || (r.has("NEM") && !nem);
-    QList<FieldProblem> rules;
-    for (const FieldProblem& p : check.problems)
-        if (!(unreadable && (p.field == u"MENGE" || p.field == u"NEM")))
-            rules.append(p);
-    AddUnique(out.problems, rules);
+    // NEM of a kg article follows Menge: with one of them unreadable neither is judged.
+    if (r.unreadable.contains("MENGE") || r.unreadable.contains("NEM"))
+        r.unreadable += QSet<QString>{"MENGE", "NEM"};
+    AddRuleProblems(out.problems, r, check.problems);
 }
 
 } // namespace

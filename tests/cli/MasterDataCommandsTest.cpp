@@ -4,6 +4,7 @@
 #include "support/DataModuleFixture.h"
 
 #include <QFile>
+#include <sstream>
 
 using namespace tessarel;
 using namespace tessarel::test;
@@ -106,6 +107,18 @@ TEST_F(MasterDataCommandsTest, DuplicateInFileNamesItsLine) {
     EXPECT_EQ(lastNumber("LIEFERANT"), 0);
 }
 
+// Without fields or file the rows come from standard input (after the password line,
+// which the login has taken).
+TEST_F(MasterDataCommandsTest, RowsFromInput) {
+    std::istringstream input("NAME\tSTRASSE\tPLZ\tORT\tLAND\nNord\tWeg 1\t1\tKiel\tDE\n");
+    EXPECT_EQ(cli::RunAdd(*dm, {"lieferant"}, clock.today(), output, input), 0);
+    EXPECT_EQ(output.out, QStringList{"ADDED\t1"});
+    output = {};
+    std::istringstream nothing("");
+    EXPECT_EQ(cli::RunAdd(*dm, {"lieferant"}, clock.today(), output, nothing), 1);
+    EXPECT_EQ(output.err, QStringList{"Zeile 1: Die Kopfzeile mit den Spaltennamen fehlt."});
+}
+
 struct BadInputCase {
     const char* name;
     QStringList args;
@@ -166,8 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
                      2,
                      {QString::fromUtf8("Unbekannte Art für add: kategorie (lieferant, "
                                         "lagerverwalter, empfaenger, sprengmittel)")}},
-        BadInputCase{"NoFields",
-                     {"lieferant"},
+        BadInputCase{"FieldsAndFile",
+                     QStringList{"lieferant", "--file", "rows.tsv"} + kSupplier,
                      2,
                      {"add: entweder FELD=WERT... oder --file DATEI angeben."}},
         BadInputCase{"NotFieldValue",
@@ -201,8 +214,9 @@ TEST_F(MasterDataCommandsTest, CheckRecipientsMatchesGolden) {
     EXPECT_EQ(cli::RunCheckRecipients(*dm, {}, clock.today(), today), 3);
     EXPECT_EQ(today.out.size(), 5) << "without --days only what stops an issue today";
 
-    for (const QStringList& bad : {QStringList{"--days", "-1"}, QStringList{"--days", "x"},
-                                   QStringList{"--days"}, QStringList{"extra"}}) {
+    for (const QStringList& bad :
+         {QStringList{"--days", "-1"}, QStringList{"--days", "x"},
+          QStringList{"--days", "99999999"}, QStringList{"--days"}, QStringList{"extra"}}) {
         cli::CommandOutput usage;
         EXPECT_EQ(cli::RunCheckRecipients(*dm, bad, clock.today(), usage), 2)
             << bad.join(' ').toStdString();
