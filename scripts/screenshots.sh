@@ -3,7 +3,8 @@
 # splash, main window, about window, options (all tabs), login and a backup, and saves a
 # screenshot of each step.
 # Usage: scripts/screenshots.sh [OUTPUT_FOLDER] (default: build/screenshots).
-# Needs xvfb-run, xdotool and ImageMagick's import (scripts/setup.sh installs them).
+# Needs xvfb-run, xdotool, openbox (window frames as on a desktop) and ImageMagick's import
+# (scripts/setup.sh installs them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -21,6 +22,8 @@ cat > "$WORK/walk.sh" <<'WALK'
 #!/usr/bin/env bash
 set -u
 shot() { sleep "${2:-1}"; import -window root "$OUT/$1.png"; echo "  $1.png"; }
+# A window manager draws title bars and places dialogs as a desktop would.
+if command -v openbox >/dev/null; then openbox --sm-disable & WM=$!; sleep 1; fi
 # Clicks at a point given relative to the main window's top left corner.
 click_main() {
     eval "$(xdotool search --name '^Tessarel V4.26$' getwindowgeometry --shell | head -3)"
@@ -65,6 +68,7 @@ xdotool type --delay 40 "chef"; xdotool key Tab; xdotool type --delay 40 "falsch
 shot 10-anmeldung; xdotool key Return
 shot 11-anmeldung-fehler
 kill $PID; wait $PID 2>/dev/null
+[ -n "${WM:-}" ] && kill "$WM" 2>/dev/null
 WALK
 chmod +x "$WORK/walk.sh"
 echo "Bildschirmfotos nach $OUT:"

@@ -10,7 +10,7 @@ PACKAGES=(
   libzip-dev libpugixml-dev libxlsxwriter-dev libfreexl-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick fonts-dejavu-core xdg-utils
-  xdotool qt6-translations-l10n
+  xdotool openbox qt6-translations-l10n
 )
 
 missing=()

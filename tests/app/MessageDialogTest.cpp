@@ -153,7 +153,10 @@ TEST_F(MessageDialogTest, ErrorBoxesShowTheErrorsText) {
     ASSERT_EQ(prompter.shown.size(), 2u);
     EXPECT_EQ(prompter.shown[0].caption, "Fehler");
     EXPECT_EQ(prompter.shown[0].type, mtError);
-    EXPECT_EQ(prompter.lastText(), "disk I/O error");
+    // The library's English text comes after a German sentence, on a line of its own.
+    EXPECT_EQ(prompter.shown[1].heading, "Der Zugriff auf die Datenbank ist fehlgeschlagen.");
+    EXPECT_TRUE(prompter.shown[1].body.endsWith("\r\rMeldung der Datenbank: disk I/O error"))
+        << prompter.shown[1].body.toStdString();
     EXPECT_EQ(prompter.shown[0].body, QString::fromUtf8("Bitte prüfen."));
 }
 

@@ -23,7 +23,9 @@ LoginDialog::LoginDialog(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
     setObjectName("LoginDialog");
     setWindowTitle("Anmeldung");
     setWindowIcon(ApplicationIcon());
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    // A box of fixed size: title and close button only, no minimise or maximise.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
 
     auto* header = new DialogHeader(QString("Anmeldung an %1").arg(kProductName),
                                     "Das Programm ist passwortgeschützt", picUserLock,

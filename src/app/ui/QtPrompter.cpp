@@ -49,7 +49,9 @@ MessageBoxDialog::MessageBoxDialog(const DialogRequest& request, QWidget* parent
     : QDialog(parent) {
     setObjectName("MessageBoxDialog");
     setWindowTitle(request.caption);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    // A box of fixed size: title and close button only, no minimise or maximise.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     setModal(true);
 
     auto* content = new QWidget(this);

@@ -67,14 +67,15 @@ TEST_P(LoginRules, ChecksUserIgnoringCaseAndPasswordExactly) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LoginRules,
-                         ::testing::Values(LoginCase{"Exact", "Müller", "Geheim1", true},
-                                           LoginCase{"UserInCapitals", "MÜLLER", "Geheim1", true},
-                                           LoginCase{"PasswordCaseDiffers", "Müller", "geheim1",
-                                                     false},
-                                           LoginCase{"OtherUser", "Meier", "Geheim1", false},
-                                           LoginCase{"EmptyPassword", "Müller", "", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoginRules,
+    ::testing::Values(LoginCase{"Exact", "Müller", "Geheim1", true},
+                      LoginCase{"UserInCapitals", "MÜLLER", "Geheim1", true},
+                      LoginCase{"BlanksAroundUser", " Müller  ", "Geheim1", true},
+                      LoginCase{"PasswordCaseDiffers", "Müller", "geheim1", false},
+                      LoginCase{"OtherUser", "Meier", "Geheim1", false},
+                      LoginCase{"EmptyPassword", "Müller", "", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Login, OkNeedsAUserNameOnly) {
     LoginDialog dialog(*dm);

@@ -9,6 +9,7 @@
 #include "support/DataModuleFixture.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
@@ -274,6 +275,69 @@ TEST_F(MainWindow, BackupQuestionAnsweredNoStartsNothing) {
     EXPECT_TRUE(dm->connected());
     int result = 0;
     EXPECT_TRUE(ReadRememberedAnswer(300, result));
+}
+
+TEST_F(MainWindow, EnterPressesTheFocusedButton) {
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}}) {
+        externals.clear();
+        auto* button = form->findChild<QToolButton*>("btnVerbrauch");
+        button->setFocus();
+        QTest::keyClick(button, key, modifiers);
+        EXPECT_EQ(externals, QStringList{Paths().printsVerbrauchDir}) << key;
+    }
+}
+
+struct UnopenedCase {
+    const char* button;
+    QString heading;
+    QString named; // the end of the path the text must name
+};
+
+class WhenTheDesktopCannotOpen : public MainWindow,
+                                 public ::testing::WithParamInterface<UnopenedCase> {};
+
+TEST_P(WhenTheDesktopCannotOpen, AShortGermanErrorNamesThePath) {
+    form->openExternal = [](const QString&) { return false; };
+    click(GetParam().button);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].caption, "Fehler");
+    EXPECT_EQ(prompter.shown[0].heading, GetParam().heading);
+    EXPECT_TRUE(prompter.shown[0].body.contains(QDir::toNativeSeparators(GetParam().named) + " "))
+        << prompter.shown[0].body.toStdString();
+    EXPECT_FALSE(Busy());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, WhenTheDesktopCannotOpen,
+    ::testing::Values(UnopenedCase{"btnAusgabescheine", "Ordner kann nicht geöffnet werden",
+                                   "/Prints/Ausgabescheine"},
+                      UnopenedCase{"btnHelp", "Onlinehilfe kann nicht geöffnet werden",
+                                   "/Hilfe/index.html"}),
+    [](const auto& info) { return std::string(info.param.button); });
+
+// Records whether the wait cursor was switched on and off again.
+class CursorPrompter : public test::ScriptedPrompter {
+public:
+    void setWaitCursor(bool on) override {
+        waits += on ? 1 : -1;
+        everWaited = everWaited || on;
+    }
+    int waits = 0;
+    bool everWaited = false;
+};
+
+TEST_F(MainWindow, ScanLogCleanerShowsTheWaitCursor) {
+    QFile log(Paths().dataDir + "/dmc.scan");
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write("B\r\nA\r\nB\r\n");
+    log.close();
+    CursorPrompter cursor;
+    form->findChild<QAction*>("aScanClean")->trigger();
+    EXPECT_TRUE(cursor.everWaited);
+    EXPECT_EQ(cursor.waits, 0);
+    ASSERT_EQ(cursor.shown.size(), 1u);
+    EXPECT_EQ(cursor.lastText(), "1 Doppelte Einträge erfolgreich aus Scandaten entfernt.");
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "app/ui/OptionsDialog.h"
+#include "app/AppPaths.h"
 #include "app/Guards.h"
+#include "app/IniFile.h"
 #include "app/Login.h"
 #include "app/ProgramSettings.h"
 #include "support/DataModuleFixture.h"
@@ -16,9 +18,21 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sodium.h>
+
 using namespace tessarel;
 
 namespace {
+
+// What older versions stored for an empty password: a real hash of "".
+QString OldHashOfEmptyPassword() {
+    char hash[crypto_pwhash_STRBYTES];
+    EXPECT_EQ(sodium_init() >= 0 &&
+                  crypto_pwhash_str(hash, "", 0, crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                    crypto_pwhash_MEMLIMIT_INTERACTIVE) == 0,
+              true);
+    return QString::fromLatin1(hash);
+}
 
 class Options : public test::DataModuleTest {
 protected:
@@ -40,6 +54,16 @@ protected:
     void typePassword(const char* field, const QString& text) {
         QTest::keyClicks(child<QLineEdit>(field), text);
     }
+    void storeLogin(int on, const QString& user, const QString& password) {
+        Statement(dm->Connection, "UPDATE EINSTELLUNG SET LOGIN=:L, LOGINUSER=:U, "
+                                  "LOGINPASSWORD=:P")
+            .bind(":L", on)
+            .bind(":U", user)
+            .bind(":P", password)
+            .exec();
+        LoadSettings(dm->dsEinstellung);
+    }
+    QString placeholder(const char* field) { return child<QLineEdit>(field)->placeholderText(); }
     QPushButton* ok() { return child<QPushButton>("btnOk"); }
     void clickOk() { QTest::mouseClick(ok(), Qt::LeftButton); }
     void clickCancel() { QTest::mouseClick(child<QPushButton>("btnCancel"), Qt::LeftButton); }
@@ -57,10 +81,11 @@ protected:
         dm->dsLogos.locate("NAME", name);
         return dm->dsLogos.field("ID").toInt();
     }
-    QString pngFile() {
-        QImage image(8, 6, QImage::Format_RGB32);
+    QString pngFile(QSize size = QSize(8, 6)) {
+        QImage image(size, QImage::Format_RGB32);
         image.fill(Qt::red);
-        const QString path = tmp.path() + "/logo.png";
+        const QString path =
+            tmp.path() + QString("/logo%1x%2.png").arg(size.width()).arg(size.height());
         image.save(path, "PNG");
         return path;
     }
@@ -99,6 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EnablingCase{"LoginOff", false, "", "", "", 3, 3, true, false},
                       EnablingCase{"LoginOnWithoutUser", true, "", "", "", 3, 3, false, false},
                       EnablingCase{"LoginOnWithUser", true, "Chef", "", "", 3, 3, true, false},
+                      EnablingCase{"LoginOnWithBlankUser", true, "   ", "", "", 3, 3, false, false},
                       EnablingCase{"PasswordsDiffer", true, "Chef", "abc", "abd", 3, 3, false,
                                    true},
                       EnablingCase{"PasswordsEqual", true, "Chef", "abc", "abc", 3, 3, true, false},
@@ -262,6 +288,158 @@ TEST_F(Options, RefusesToCloseWhileListBusy) {
     }
     clickCancel();
     EXPECT_FALSE(dialog->isVisible());
+}
+
+struct KeyCase {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+
+class UserNameKeys : public Options, public ::testing::WithParamInterface<KeyCase> {};
+
+// Enter used to save at once (before a password was typed) and Escape to drop every tab.
+TEST_P(UserNameKeys, StayInTheBoxAndCloseNothing) {
+    open();
+    child<QSpinBox>("dbeDECIMALS_MENGE")->setValue(2);
+    child<QCheckBox>("dbeLOGIN")->setChecked(true);
+    auto* user = child<QComboBox>("dbeLOGINUSER");
+    user->setFocus();
+    QTest::keyClicks(user, "Chef");
+    QTest::keyClick(user, GetParam().key, GetParam().modifiers);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(user->currentText(), "Chef");
+    EXPECT_EQ(stored("LOGIN").toInt(), 0);
+    EXPECT_EQ(stored("DECIMALS_MENGE").toInt(), 3);
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, UserNameKeys,
+                         ::testing::Values(KeyCase{"Enter", Qt::Key_Return, Qt::NoModifier},
+                                           KeyCase{"KeypadEnter", Qt::Key_Enter,
+                                                   Qt::KeypadModifier},
+                                           KeyCase{"Escape", Qt::Key_Escape, Qt::NoModifier}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Options, PlaceholderTellsWhetherAPasswordIsStored) {
+    for (const auto& [stored, shown] :
+         {std::pair{QString(), "(kein Passwort gesetzt)"},
+          {OldHashOfEmptyPassword(), "(kein Passwort gesetzt)"},
+          {HashLoginPassword("Geheim1"), "(unverändert)"},
+          {QString("alt"), "(unverändert)"}}) { // plain text before the first login
+        dialog.reset();                         // it holds the settings row
+        storeLogin(0, "Chef", stored);
+        open();
+        for (const char* field : {"dbeLOGINPASSWORD", "edtPasswordRepeat"})
+            EXPECT_EQ(placeholder(field), QString(shown)) << field << " " << stored.toStdString();
+    }
+}
+
+TEST_F(Options, EmptyingBothFieldsKeepsTheStoredPasswordAgain) {
+    const QString hash = HashLoginPassword("Geheim1");
+    storeLogin(1, "Chef", hash);
+    open();
+    typePassword("dbeLOGINPASSWORD", "ab");
+    EXPECT_TRUE(placeholder("edtPasswordRepeat").isEmpty());
+    EXPECT_FALSE(ok()->isEnabled()); // the repeat is missing
+    for (const char* field : {"dbeLOGINPASSWORD", "edtPasswordRepeat"}) {
+        typePassword(field, "x");
+        child<QLineEdit>(field)->clear();
+    }
+    EXPECT_EQ(placeholder("dbeLOGINPASSWORD"), "(unverändert)");
+    EXPECT_TRUE(ok()->isEnabled());
+    clickOk();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(stored("LOGINPASSWORD").toString(), hash);
+}
+
+TEST_F(Options, LoginWithoutAnyPasswordIsRefused) {
+    open();
+    child<QCheckBox>("dbeLOGIN")->setChecked(true);
+    child<QComboBox>("dbeLOGINUSER")->setCurrentText("Chef");
+    child<QTabWidget>("tabOptions")->setCurrentIndex(1);
+    clickOk();
+    EXPECT_TRUE(dialog->isVisible());
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].heading, "Login ohne Passwort");
+    EXPECT_EQ(child<QTabWidget>("tabOptions")->currentIndex(), 0);
+    EXPECT_EQ(stored("LOGIN").toInt(), 0);
+
+    typePassword("dbeLOGINPASSWORD", "Neu2");
+    typePassword("edtPasswordRepeat", "Neu2");
+    clickOk();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(stored("LOGIN").toInt(), 1);
+}
+
+TEST_F(Options, UserNameIsStoredWithoutBlanksAround) {
+    open();
+    child<QCheckBox>("dbeLOGIN")->setChecked(true);
+    child<QComboBox>("dbeLOGINUSER")->setCurrentText("  Chef ");
+    typePassword("dbeLOGINPASSWORD", "Neu2");
+    typePassword("edtPasswordRepeat", "Neu2");
+    clickOk();
+    EXPECT_EQ(stored("LOGINUSER").toString(), "Chef");
+}
+
+TEST_F(Options, DatabaseErrorOnSaveIsToldInGerman) {
+    open();
+    child<QSpinBox>("dbeDECIMALS_MENGE")->setValue(2);
+    dm->Connection.exec("PRAGMA query_only=ON");
+    clickOk();
+    dm->Connection.exec("PRAGMA query_only=OFF");
+    EXPECT_TRUE(dialog->isVisible());
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].caption, "Fehler");
+    EXPECT_TRUE(prompter.shown[0].heading.startsWith("Die Einstellungen konnten nicht"))
+        << prompter.shown[0].heading.toStdString();
+    EXPECT_TRUE(prompter.shown[0].heading.contains("data.db"));
+    EXPECT_TRUE(prompter.shown[0].body.startsWith("Die Datenbankdatei ist schreibgeschützt"))
+        << prompter.shown[0].body.toStdString();
+    EXPECT_TRUE(prompter.shown[0].body.endsWith(
+        "\rMeldung der Datenbank: attempt to write a readonly database"));
+}
+
+TEST_F(Options, PlaceAndSizeReachTheSettingsFileWhenTheDialogCloses) {
+    open();
+    dialog->resize(600, 480);
+    dialog->move(40, 30);
+    const QPoint at = dialog->pos();
+    clickCancel();
+    IniFile onDisk;
+    onDisk.setPath(Paths().settingsFile());
+    ASSERT_TRUE(onDisk.load());
+    EXPECT_EQ(onDisk.readInteger("FormEditEinstellung", "Left", -1), at.x());
+    EXPECT_EQ(onDisk.readInteger("FormEditEinstellung", "Top", -1), at.y());
+    EXPECT_EQ(onDisk.readInteger("FormEditEinstellung", "Width", -1), 600);
+    EXPECT_EQ(onDisk.readInteger("FormEditEinstellung", "Height", -1), 480);
+
+    open(); // comes back where it was left
+    EXPECT_EQ(dialog->pos(), at);
+    EXPECT_EQ(dialog->size(), QSize(600, 480));
+}
+
+TEST_F(Options, LogoPreviewFitsLargePicturesAndNeverEnlargesSmallOnes) {
+    open();
+    child<QTabWidget>("tabOptions")->setCurrentIndex(3);
+    auto* preview = child<QLabel>("imgLogo");
+    pickLogo("Verbrauch");
+    ASSERT_TRUE(dialog->loadLogo(pngFile(QSize(8, 6))));
+    EXPECT_EQ(preview->pixmap().size(), QSize(8, 6));
+
+    ASSERT_TRUE(dialog->loadLogo(pngFile(QSize(1600, 400))));
+    const auto fits = [&] {
+        const QSize shown = preview->pixmap().size();
+        const QSize box = preview->contentsRect().size();
+        EXPECT_LE(shown.width(), box.width());
+        EXPECT_LE(shown.height(), box.height());
+        EXPECT_GE(shown.width(), box.width() - 12); // fills the box's width, 4:1 kept
+        EXPECT_NEAR(shown.width(), 4 * shown.height(), 4);
+    };
+    fits();
+    dialog->resize(dialog->width() + 120, dialog->height());
+    QApplication::processEvents();
+    fits();
 }
 
 } // namespace

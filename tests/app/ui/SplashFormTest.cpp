@@ -45,6 +45,25 @@ TEST(Splash, CountsWithoutBlockingAndIsFreedAtTheEnd) {
     CloseSplash(); // nothing left to close
 }
 
+TEST(Splash, EscapeDoesNotCloseItWhileTheBarCounts) {
+    ShowSplash();
+    SplashForm* splash = CurrentSplash();
+    ASSERT_NE(splash, nullptr);
+    QTest::keyClick(splash, Qt::Key_Escape);
+    EXPECT_TRUE(splash->isVisible());
+    EXPECT_EQ(CurrentSplash(), splash);
+    CloseSplash();
+}
+
+TEST(About, EscapeClosesIt) {
+    QObject context;
+    bool seen = false;
+    test::WhenModal<SplashForm>(
+        &context, [](SplashForm* about) { QTest::keyClick(about, Qt::Key_Escape); }, &seen);
+    ShowAbout(); // returns only once closed
+    EXPECT_TRUE(seen);
+}
+
 TEST(About, ShowsTheOkButtonInsteadOfTheBarAndClosesWithIt) {
     QObject context;
     bool seen = false;
