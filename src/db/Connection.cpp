@@ -102,7 +102,9 @@ void Connection::openWith(const QString& path, const QByteArray& key, bool forei
     const ConnectionSettings s = settings();
     QString wrong;
     if (!(flags & SQLITE_OPEN_READONLY)) {
-        if (s.journalMode != "delete")
+        // An in-memory database has no journal file to keep: SQLite keeps it in memory.
+        const bool inMemory = path == ":memory:" || path.isEmpty();
+        if (s.journalMode != (inMemory ? "memory" : "delete"))
             wrong = "journal_mode " + s.journalMode;
         else if (s.synchronous != 2)
             wrong = "synchronous " + QString::number(s.synchronous);

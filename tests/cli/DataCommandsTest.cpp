@@ -77,6 +77,16 @@ TEST_F(DataCommandsTest, CheckSaysOkForAGoodLedger) {
     EXPECT_EQ(code, 2);
 }
 
+TEST_F(DataCommandsTest, CheckRefusesAFolderWithoutLedgerAndCreatesNothing) {
+    // Like every command but init: a moved or unmounted ledger is named, never replaced.
+    Exec(kOneSupplier);
+    QFile::remove(Paths().databaseFile());
+    int code = -1;
+    EXPECT_EQ(RunCommand(cli::CmdCheck, {}, code), "");
+    EXPECT_EQ(code, 1);
+    EXPECT_FALSE(QFile::exists(Paths().databaseFile()));
+}
+
 struct CheckCase {
     const char* name;
     std::function<void()> spoil;
@@ -113,8 +123,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "Die Datenbank %1 ist beschädigt"},
         CheckCase{"WrongKind", [] { WriteBytes(Paths().databaseFile(), QByteArray(4096, 'x')); },
                   "Die Datenbank %1 ist beschädigt oder keine Datenbank dieses Programms"},
-        CheckCase{"Missing", [] { QFile::remove(Paths().databaseFile()); },
-                  "Die Datenbank %1 fehlt."},
         CheckCase{"CounterBelowTheTable",
                   [] {
                       // Written past the start-up, which would set the counters right.
