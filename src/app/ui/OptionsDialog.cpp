@@ -14,6 +14,7 @@
 #include "app/ui/WindowPlacement.h"
 #include "codes/StoredCodes.h"
 #include "db/TDM.h"
+#include "masterdata/MasterRows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -389,9 +390,8 @@ bool OptionsDialog::save() {
         dm_.ConnectionLogos.commit();
         return true;
     } catch (const std::exception& e) {
-        if (ErrorMessageOf(e).toUpper().startsWith("UNIQUE CONSTRAINT FAILED:"))
-            ShowErrorMessage(
-                QString("DOPPELTER DATENSATZ\r%1 ist bereits eingetragen.").arg(singular_));
+        if (IsDuplicateError(ErrorMessageOf(e)))
+            ShowErrorMessage(PostErrorText(ErrorMessageOf(e), singular_));
         else
             ShowErrorMessage(QString("Die Einstellungen konnten nicht in der Datenbank %1 "
                                      "gespeichert werden.")
