@@ -113,6 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "Die Datenbank %1 ist beschädigt"},
         CheckCase{"WrongKind", [] { WriteBytes(Paths().databaseFile(), QByteArray(4096, 'x')); },
                   "Die Datenbank %1 ist beschädigt oder keine Datenbank dieses Programms"},
+        CheckCase{"Empty", [] { WriteBytes(Paths().databaseFile(), {}); },
+                  "Die Datenbank %1 ist leer (0 Bytes)."},
         CheckCase{"Missing", [] { QFile::remove(Paths().databaseFile()); },
                   "Die Datenbank %1 fehlt."},
         CheckCase{"CounterBelowTheTable",

@@ -238,8 +238,25 @@ INSTANTIATE_TEST_SUITE_P(
                         f.write("Lagerbuch 2024\r\nNur eine Notiz, keine Datenbank.\r\n");
                     },
                     "Tessarel\r\r", true},
+        BadFileCase{"LogosFileInItsPlace",
+                    [](const QString& path) {
+                        {
+                            TDM dm;
+                            dm.DataModuleCreate();
+                        }
+                        QFile::remove(path);
+                        QFile::copy(Paths().logosFile(), path);
+                    },
+                    "Tessarel\r\r", true},
         BadFileCase{"EmptyBesideTheLogos", Spoiled([](QByteArray& b) { b.clear(); }),
                     "Tessarel\r\r", true},
+        // The failure comes at the numbering pass, after the tables were created and
+        // LAGERTEMP was reset: all of it is rolled back.
+        BadFileCase{"NumberingPassFails",
+                    [](const QString& path) {
+                        MakeDatabase(path, "CREATE TABLE LAGER (CODE varchar(80));", true);
+                    },
+                    "Tessarel\r\rDie Datenbank "},
         BadFileCase{"OtherKey",
                     [](const QString& path) {
                         Connection c;
