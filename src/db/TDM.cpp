@@ -270,8 +270,9 @@ void TDM::OpenConnections() {
     if (!LibraryEncrypts())
         throw TessarelError("Tessarel\r\rDie Datenbankbibliothek verschlüsselt nicht. Ohne "
                             "Verschlüsselung wird die Datenbank nicht geöffnet.");
-    CloseConnections();
-    lock_ = std::make_unique<DataFolderLock>(Paths().dataDir);
+    CloseConnections(false);
+    if (!lock_)
+        lock_ = std::make_unique<DataFolderLock>(Paths().dataDir);
     try {
         lock_->acquire();
     } catch (...) {
@@ -290,10 +291,11 @@ void TDM::OpenConnections() {
     }
 }
 
-void TDM::CloseConnections() {
+void TDM::CloseConnections(bool releaseLock) {
     Connection.close();
     ConnectionLogos.close();
-    lock_.reset();
+    if (releaseLock)
+        lock_.reset();
 }
 
 void TDM::finishPendingFiles() {

@@ -38,8 +38,9 @@ public:
 
     // Opens both connections (second-user test, key, plain files encrypted).
     void OpenConnections();
-    // Closes both connections and releases the data folder (before a backup).
-    void CloseConnections();
+    // Closes both connections. With releaseLock false the data folder stays taken (a
+    // backup copies the files meanwhile), and OpenConnections goes on with the same lock.
+    void CloseConnections(bool releaseLock = true);
     bool connected() const { return Connection.isOpen(); }
 
     void StartTransaction();
