@@ -257,6 +257,14 @@ INSTANTIATE_TEST_SUITE_P(
                         MakeDatabase(path, "CREATE TABLE LAGER (CODE varchar(80));", true);
                     },
                     "Tessarel\r\rDie Datenbank "},
+        BadFileCase{"EmptyAfterTheWindowsWereUsed",
+                    [](const QString& path) {
+                        QFile(path).open(QIODevice::WriteOnly);
+                        QFile ini(Paths().settingsFile());
+                        ini.open(QIODevice::Append);
+                        ini.write("[TFormMain]\r\nLeft=10\r\n");
+                    },
+                    "Tessarel\r\r", true},
         BadFileCase{"OtherKey",
                     [](const QString& path) {
                         Connection c;
