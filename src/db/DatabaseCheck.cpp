@@ -41,12 +41,14 @@ bool CheckFile(Connection& c, const QString& path, const QByteArray& key, QStrin
     try {
         c.openReadOnly(path, key);
         const QStringList findings = ReadAllPages(c, false);
-        for (const QString& f : findings.mid(0, 10))
-            problems << QString("Die Datenbank %1 ist beschädigt: %2").arg(Native(path), f);
-        if (findings.size() > 10)
-            problems << QString("Die Datenbank %1 hat %2 weitere beschädigte Stellen.")
-                            .arg(Native(path))
-                            .arg(findings.size() - 10);
+        if (!findings.isEmpty()) {
+            // One line for the file: SQLite's first finding, the rest only counted.
+            QString line =
+                QString("Die Datenbank %1 ist beschädigt: %2").arg(Native(path), findings.first());
+            if (findings.size() > 1)
+                line += QString(" (und %1 weitere Befunde)").arg(findings.size() - 1);
+            problems << line;
+        }
         return findings.isEmpty();
     } catch (const DatabaseError& e) {
         problems << QString("Die Datenbank %1 ist beschädigt oder keine Datenbank dieses "
