@@ -181,12 +181,13 @@ TEST_P(BadDataFileTest, RefusedAndLeftUnchanged) {
 }
 
 // A ledger as a first start leaves it, then changed by `spoil`.
-std::function<void(const QString&)> Spoiled(std::function<void(QByteArray&)> spoil) {
-    return [spoil](const QString& path) {
+std::function<void(const QString&)> Spoiled(std::function<void(QByteArray&)> spoil,
+                                            const QString& moreRows = {}) {
+    return [spoil, moreRows](const QString& path) {
         {
             TDM dm;
             dm.DataModuleCreate();
-            dm.Connection.exec("INSERT INTO LIEFERANT (ID, NAME) VALUES (1, 'Werk');");
+            dm.Connection.exec("INSERT INTO LIEFERANT (ID, NAME) VALUES (1, 'Werk');" + moreRows);
         }
         QByteArray bytes = FileBytes(path);
         spoil(bytes);
@@ -228,6 +229,14 @@ INSTANTIATE_TEST_SUITE_P(
                     true},
         BadFileCase{"ByteFlippedOnLastPage",
                     Spoiled([](QByteArray& b) { FlipBytes(b, int(b.size()) - 500, 1); }),
+                    "Tessarel\r\r", true},
+        // A start reads only the edges of the receipts; a page in their middle is found
+        // only by reading every page before anything is written.
+        BadFileCase{"ByteFlippedInTheMiddleOfTheReceipts",
+                    Spoiled([](QByteArray& b) { FlipBytes(b, int(b.size() * 0.6), 1); },
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE "
+                            "i < 3000) INSERT INTO LAGER SELECT i, '2024-03-05 10:00:00', "
+                            "printf('DE0338000%012d', i), 1, 1, 2.5, 1, 1, 0, '' FROM n;"),
                     "Tessarel\r\r", true},
         BadFileCase{"Truncated", Spoiled([](QByteArray& b) { b.truncate(b.size() / 2); }),
                     "Tessarel\r\r", true},
