@@ -6,6 +6,7 @@
 //
 // The folder (default: a temporary one) is filled on first use and reused afterwards.
 
+#include "BenchFolder.h"
 #include "app/AppPaths.h"
 #include "app/Startup.h"
 #include "db/DatabaseCheck.h"
@@ -62,23 +63,10 @@ double BestOf(int runs, const std::function<void()>& work) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    int rows = 1000000, runs = 3;
-    QString folder;
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == "--rows")
-            rows = args[i + 1].toInt();
-        else if (args[i] == "--folder")
-            folder = args[i + 1];
-        else if (args[i] == "--runs")
-            runs = args[i + 1].toInt();
-    }
+    const bench::BenchOptions options = bench::ParseBenchOptions(app.arguments().mid(1));
+    const int rows = options.rows, runs = options.runs;
     QTemporaryDir temp;
-    if (folder.isEmpty())
-        folder = temp.path();
-    qputenv("XDG_DATA_HOME", QFile::encodeName(folder));
-    SetProcessFormats();
-    if (!InitFolders())
+    if (!bench::UseBenchFolder(options, temp))
         return 1;
     if (!QFileInfo::exists(Paths().databaseFile())) {
         TDM dm;
