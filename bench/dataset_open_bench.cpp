@@ -6,6 +6,7 @@
 //
 // The folder (default: a temporary one) is filled on first use and reused afterwards.
 
+#include "BenchFolder.h"
 #include "app/AppPaths.h"
 #include "app/Startup.h"
 #include "db/TDM.h"
@@ -116,23 +117,10 @@ std::size_t BareRead(TDM& dm, const QString& sql, int& rows) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    int rows = 1000000, runs = 3;
-    QString folder;
-    for (int i = 0; i + 1 < args.size(); i += 2) {
-        if (args[i] == "--rows")
-            rows = args[i + 1].toInt();
-        else if (args[i] == "--folder")
-            folder = args[i + 1];
-        else if (args[i] == "--runs")
-            runs = args[i + 1].toInt();
-    }
+    const bench::BenchOptions options = bench::ParseBenchOptions(app.arguments().mid(1));
+    const int rows = options.rows, runs = options.runs;
     QTemporaryDir temp;
-    if (folder.isEmpty())
-        folder = temp.path();
-    qputenv("XDG_DATA_HOME", QFile::encodeName(folder));
-    SetProcessFormats();
-    if (!InitFolders())
+    if (!bench::UseBenchFolder(options, temp))
         return 1;
     TDM dm;
     dm.DataModuleCreate();

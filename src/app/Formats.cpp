@@ -49,11 +49,21 @@ QDate ParseDate(const QString& text) {
 }
 
 QDateTime ParseDbDateTime(const QString& text) {
-    return QDateTime::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const QString t = text.trimmed();
+    const QDateTime stored = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    if (stored.isValid() || !t.contains(u'T'))
+        return stored;
+    // Older versions wrote "2024-03-05T10:00:00.000"; no zone was ever stored.
+    QDateTime old = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (old.isValid())
+        old.setTimeSpec(Qt::LocalTime);
+    return old;
 }
 
 QDate ParseDbDate(const QString& text) {
-    return QDate::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd"));
+    const QString t = text.trimmed();
+    const QDate date = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
+    return date.isValid() ? date : ParseDbDateTime(t).date();
 }
 
 } // namespace tessarel

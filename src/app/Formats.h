@@ -19,6 +19,8 @@ QString DbDate(const QDate& date);
 
 // The reverse: no value / an invalid date or time for text that is not one.
 // ParseFloat takes "1.234,5", "1234,5" and "-3"; ParseDate "dd.MM.yyyy" and "d.M.yyyy".
+// The database readers also take the form older versions stored ("2024-03-05T10:00:00.000"),
+// and ParseDbDate the date of a stored date-time.
 std::optional<double> ParseFloat(const QString& text);
 QDate ParseDate(const QString& text);
 QDateTime ParseDbDateTime(const QString& text);

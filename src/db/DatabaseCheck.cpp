@@ -29,19 +29,26 @@ bool TableExists(Connection& c, const QString& table) {
 // Opens one file and reads all its pages; adds a line per problem. Returns whether the
 // file could be opened at all (further checks need it).
 bool CheckFile(Connection& c, const QString& path, const QByteArray& key, QStringList& problems) {
-    if (!QFileInfo::exists(path)) {
+    const QFileInfo info(path);
+    if (!info.exists()) {
         problems << QString("Die Datenbank %1 fehlt.").arg(Native(path));
+        return false;
+    }
+    if (info.size() == 0) {
+        problems << QString("Die Datenbank %1 ist leer (0 Bytes).").arg(Native(path));
         return false;
     }
     try {
         c.openReadOnly(path, key);
         const QStringList findings = ReadAllPages(c, false);
-        for (const QString& f : findings.mid(0, 10))
-            problems << QString("Die Datenbank %1 ist beschädigt: %2").arg(Native(path), f);
-        if (findings.size() > 10)
-            problems << QString("Die Datenbank %1 hat %2 weitere beschädigte Stellen.")
-                            .arg(Native(path))
-                            .arg(findings.size() - 10);
+        if (!findings.isEmpty()) {
+            // One line for the file: SQLite's first finding, the rest only counted.
+            QString line =
+                QString("Die Datenbank %1 ist beschädigt: %2").arg(Native(path), findings.first());
+            if (findings.size() > 1)
+                line += QString(" (und %1 weitere Befunde)").arg(findings.size() - 1);
+            problems << line;
+        }
         return findings.isEmpty();
     } catch (const DatabaseError& e) {
         problems << QString("Die Datenbank %1 ist beschädigt oder keine Datenbank dieses "
@@ -102,21 +109,22 @@ void CheckLedger(Connection& c, const QString& path, QStringList& problems) {
 
 QStringList ReadAllPages(Connection& connection, bool quick) {
     QStringList findings;
+    auto collect = [&](const char* pragma, bool okLine) {
+        try {
+            Statement s(connection, pragma);
+            while (s.step()) {
+                for (const QString& line : s.text(0).split('\n', Qt::SkipEmptyParts))
+                    if (!(okLine && line == "ok") && !line.startsWith("***"))
+                        findings << line;
+            }
+        } catch (const DatabaseError& e) {
+            // The check itself stops at a page it cannot read: that is a finding too.
+            findings << e.message();
+        }
+    };
     // Libraries that know it verify every page's authentication code, free pages included.
-    try {
-        Statement cipher(connection, "PRAGMA cipher_integrity_check;");
-        while (cipher.step())
-            findings << cipher.text(0);
-    } catch (const DatabaseError& e) {
-        if (e.isDamage())
-            throw;
-    }
-    Statement check(connection, quick ? "PRAGMA quick_check;" : "PRAGMA integrity_check;");
-    while (check.step()) {
-        const QString line = check.text(0);
-        if (line != "ok")
-            findings << line;
-    }
+    collect("PRAGMA cipher_integrity_check;", false);
+    collect(quick ? "PRAGMA quick_check;" : "PRAGMA integrity_check;", true);
     return findings;
 }
 

@@ -9,6 +9,8 @@
 
 #include <QDir>
 
+#include <map>
+
 namespace tessarel {
 
 namespace {
@@ -199,23 +201,38 @@ void UpgradeRebuild(TDM& dm, const QString& table, const QString& tmpl, const QV
             dropped.push_back(std::move(d));
         }
     }
-    for (const Dropped& d : dropped) {
-        int moved = 0;
-        const bool merge = info.merges && !d.kept.isNull();
-        for (const QString& ref : info.references) {
-            const QString refTable = ref.section('.', 0, 0), refColumn = ref.section('.', 1);
-            if (merge) {
-                Statement u(c, QString("UPDATE %1 SET %2 = ?1 WHERE %2 = ?2")
-                                   .arg(CheckIdentifier(refTable), CheckIdentifier(refColumn)));
-                u.bind(1, d.kept).bind(2, d.id).exec();
-                moved += c.changes();
-            } else {
-                Statement n(c, QString("SELECT COUNT(*) FROM %1 WHERE %2 = ?1")
-                                   .arg(CheckIdentifier(refTable), CheckIdentifier(refColumn)));
-                n.bind(1, d.id);
-                moved += n.step() ? int(n.int64(0)) : 0;
+    // References are counted and moved with one pass over each referencing table, through
+    // a map of the dropped IDs in the temporary database (not part of the ledger's file).
+    std::map<qint64, int> references;
+    if (!dropped.empty() && !info.references.isEmpty()) {
+        c.exec("DROP TABLE IF EXISTS temp.upgrade_dropped;"
+               "CREATE TEMP TABLE upgrade_dropped (ID INTEGER PRIMARY KEY, KEPT INTEGER);");
+        {
+            Statement add(c, "INSERT INTO temp.upgrade_dropped VALUES (?1, ?2)");
+            for (const Dropped& d : dropped) {
+                add.bind(1, d.id).bind(2, info.merges ? d.kept : QVariant()).exec();
+                add.reset();
             }
         }
+        for (const QString& ref : info.references) {
+            const QString refTable = CheckIdentifier(ref.section('.', 0, 0));
+            const QString refColumn = CheckIdentifier(ref.section('.', 1));
+            Statement count(c, QString("SELECT %2, COUNT(*) FROM %1 WHERE %2 IN (SELECT ID FROM "
+                                       "temp.upgrade_dropped) GROUP BY %2")
+                                   .arg(refTable, refColumn));
+            while (count.step())
+                references[count.int64(0)] += int(count.int64(1));
+            if (info.merges)
+                c.exec(QString("UPDATE %1 SET %2 = (SELECT KEPT FROM temp.upgrade_dropped WHERE "
+                               "ID = %1.%2) WHERE %2 IN (SELECT ID FROM temp.upgrade_dropped "
+                               "WHERE KEPT IS NOT NULL)")
+                           .arg(refTable, refColumn));
+        }
+        c.exec("DROP TABLE temp.upgrade_dropped;");
+    }
+    for (const Dropped& d : dropped) {
+        const bool merge = info.merges && !d.kept.isNull();
+        const int moved = references.count(d.id) ? references[d.id] : 0;
         QString what;
         if (merge)
             what = QString("zusammengeführt mit ID %1, umgestellte Verweise: %2")

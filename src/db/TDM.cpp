@@ -53,7 +53,10 @@ bool LedgerExisted() {
 
 // The one text for a file that cannot be started from: what it is, that it was left
 // alone, and the way back. SQLite's own words, when there are any, follow on their own line.
-QString DamagedText(const QString& path, const QString& detail) {
+QString DamagedText(const QString& file, const QString& detail) {
+    QString path = file;
+    if (path.endsWith(".encrypting")) // the copy of a plain file: name the user's file
+        path.chop(int(qstrlen(".encrypting")));
     QString text =
         QString("Tessarel\r\rDie Datenbank %1 ist beschädigt oder keine Datenbank dieses "
                 "Programms (oder mit einem anderen Schlüssel verschlüsselt). Die Datei wurde nicht "
@@ -360,6 +363,9 @@ void TDM::DataModuleCreate(const QStringList& arguments) {
                 if (!findings.isEmpty())
                     throw TessarelError(DamagedText(c->path(), FirstFinding(findings)));
             }
+            refuseForeignDatabase(Connection, {"NEWNUMBER", "KATEGORIE", "EINSTELLUNG", "LIEFERANT",
+                                               "SPRENGMITTEL", "VERPACKUNG", "LAGERVERWALTER",
+                                               "EMPFAENGER", "LAGER", "AUSGANG"});
             CreateTables(arguments);
             for (const char* table : {"LAGER", "AUSGANG", "SPRENGMITTEL", "KATEGORIE", "VERPACKUNG",
                                       "LAGERVERWALTER", "LIEFERANT", "EMPFAENGER", "VERPACKUNG"})
@@ -406,6 +412,21 @@ void TDM::DataModuleCreate(const QStringList& arguments) {
                            .arg(upgradedFrom_)
                            .arg(QDir::toNativeSeparators(upgradeProtocolFile_)),
                        0, mtInformation);
+}
+
+void TDM::refuseForeignDatabase(tessarel::Connection& connection, const QStringList& ours) {
+    // A database that holds tables but none of ours (logos.db copied over data.db, another
+    // program's file under the same key) would silently become an empty ledger.
+    int tables = 0, known = 0;
+    Statement s(connection, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT "
+                            "LIKE 'sqlite\\_%' ESCAPE '\\'");
+    while (s.step()) {
+        ++tables;
+        known += ours.contains(s.text(0), Qt::CaseInsensitive) ? 1 : 0;
+    }
+    if (tables > 0 && known == 0)
+        throw TessarelError(DamagedText(connection.path(), "(enthält keine Tabellen dieses "
+                                                           "Programms)"));
 }
 
 void TDM::CreateTables(const QStringList& arguments) {

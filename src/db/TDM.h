@@ -124,6 +124,7 @@ public:
 
 private:
     struct PendingFile; // a plain file's encrypted copy, renamed into place on success
+    void refuseForeignDatabase(tessarel::Connection& connection, const QStringList& ours);
     void openDatabase(tessarel::Connection& connection, const QString& path, bool foreignKeys);
     void finishPendingFiles();
     void discardPendingFiles();

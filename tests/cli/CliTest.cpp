@@ -42,6 +42,16 @@ TEST_F(CliLoginTest, ChecksUserAndPasswordFromInput) {
     EXPECT_EQ(args, QStringList{"info"}) << "--user is taken out of the arguments";
 }
 
+TEST_F(CliLoginTest, PasswordFromInputKeepsEveryCharacter) {
+    dm->Connection.exec("UPDATE EINSTELLUNG SET LOGIN=1, LOGINUSER='Chef'");
+    const QString password = QString::fromUtf8("Größe \"a'b\" ") + QString(180, QChar('k')) + " ";
+    StoreLoginPassword(*dm, password);
+    LoadSettings(dm->dsEinstellung);
+    EXPECT_TRUE(Login({"--user", "Chef"}, (password + "\r\n").toStdString()));
+    EXPECT_FALSE(Login({"--user", "Chef"}, (password.chopped(1) + "\n").toStdString()))
+        << "the trailing blank is part of the password";
+}
+
 TEST(CliInitTest, ExitCodes) {
     TempDataFolder folder;
     EXPECT_EQ(cli::CmdInit({"--bogus"}), 2);

@@ -123,6 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "Die Datenbank %1 ist beschädigt"},
         CheckCase{"WrongKind", [] { WriteBytes(Paths().databaseFile(), QByteArray(4096, 'x')); },
                   "Die Datenbank %1 ist beschädigt oder keine Datenbank dieses Programms"},
+        CheckCase{"Empty", [] { WriteBytes(Paths().databaseFile(), {}); },
+                  "Die Datenbank %1 ist leer (0 Bytes)."},
         CheckCase{"CounterBelowTheTable",
                   [] {
                       // Written past the start-up, which would set the counters right.

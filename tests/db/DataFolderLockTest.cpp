@@ -154,3 +154,15 @@ TEST_F(DataFolderLockTest, LockOfADeadProcessOnThisComputerIsTakenOver) {
                   .toUtf8());
     EXPECT_EQ(StartError(), "");
 }
+
+TEST_F(DataFolderLockTest, LockCanStayWhileTheConnectionsAreClosed) {
+    TDM dm;
+    dm.DataModuleCreate();
+    dm.CloseConnectionsKeepLock();
+    EXPECT_FALSE(dm.connected());
+    EXPECT_EQ(SecondProcessTries(Paths().dataDir), 1);
+    dm.OpenConnections();
+    EXPECT_TRUE(dm.connected());
+    dm.CloseConnections();
+    EXPECT_EQ(SecondProcessTries(Paths().dataDir), 0);
+}

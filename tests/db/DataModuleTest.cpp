@@ -181,12 +181,13 @@ TEST_P(BadDataFileTest, RefusedAndLeftUnchanged) {
 }
 
 // A ledger as a first start leaves it, then changed by `spoil`.
-std::function<void(const QString&)> Spoiled(std::function<void(QByteArray&)> spoil) {
-    return [spoil](const QString& path) {
+std::function<void(const QString&)> Spoiled(std::function<void(QByteArray&)> spoil,
+                                            const QString& moreRows = {}) {
+    return [spoil, moreRows](const QString& path) {
         {
             TDM dm;
             dm.DataModuleCreate();
-            dm.Connection.exec("INSERT INTO LIEFERANT (ID, NAME) VALUES (1, 'Werk');");
+            dm.Connection.exec("INSERT INTO LIEFERANT (ID, NAME) VALUES (1, 'Werk');" + moreRows);
         }
         QByteArray bytes = FileBytes(path);
         spoil(bytes);
@@ -229,6 +230,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"ByteFlippedOnLastPage",
                     Spoiled([](QByteArray& b) { FlipBytes(b, int(b.size()) - 500, 1); }),
                     "Tessarel\r\r", true},
+        // A start reads only the edges of the receipts; a page in their middle is found
+        // only by reading every page before anything is written.
+        BadFileCase{"ByteFlippedInTheMiddleOfTheReceipts",
+                    Spoiled([](QByteArray& b) { FlipBytes(b, int(b.size() * 0.6), 1); },
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE "
+                            "i < 3000) INSERT INTO LAGER SELECT i, '2024-03-05 10:00:00', "
+                            "printf('DE0338000%012d', i), 1, 1, 2.5, 1, 1, 0, '' FROM n;"),
+                    "Tessarel\r\r", true},
         BadFileCase{"Truncated", Spoiled([](QByteArray& b) { b.truncate(b.size() / 2); }),
                     "Tessarel\r\r", true},
         BadFileCase{"TextFile",
@@ -238,7 +247,32 @@ INSTANTIATE_TEST_SUITE_P(
                         f.write("Lagerbuch 2024\r\nNur eine Notiz, keine Datenbank.\r\n");
                     },
                     "Tessarel\r\r", true},
+        BadFileCase{"LogosFileInItsPlace",
+                    [](const QString& path) {
+                        {
+                            TDM dm;
+                            dm.DataModuleCreate();
+                        }
+                        QFile::remove(path);
+                        QFile::copy(Paths().logosFile(), path);
+                    },
+                    "Tessarel\r\r", true},
         BadFileCase{"EmptyBesideTheLogos", Spoiled([](QByteArray& b) { b.clear(); }),
+                    "Tessarel\r\r", true},
+        // The failure comes at the numbering pass, after the tables were created and
+        // LAGERTEMP was reset: all of it is rolled back.
+        BadFileCase{"NumberingPassFails",
+                    [](const QString& path) {
+                        MakeDatabase(path, "CREATE TABLE LAGER (CODE varchar(80));", true);
+                    },
+                    "Tessarel\r\rDie Datenbank "},
+        BadFileCase{"EmptyAfterTheWindowsWereUsed",
+                    [](const QString& path) {
+                        QFile(path).open(QIODevice::WriteOnly);
+                        QFile ini(Paths().settingsFile());
+                        ini.open(QIODevice::Append);
+                        ini.write("[TFormMain]\r\nLeft=10\r\n");
+                    },
                     "Tessarel\r\r", true},
         BadFileCase{"OtherKey",
                     [](const QString& path) {
