@@ -1,6 +1,9 @@
-#include "app/ui/DatasetBinder.h"
+#include "widgets/DatasetBinder.h"
 
+#include "app/Formats.h"
 #include "db/Dataset.h"
+#include "widgets/AmountEdit.h"
+#include "widgets/DateEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,6 +15,8 @@ namespace tessarel {
 
 namespace {
 
+const char* kTextLimit = "dbeTextLimit";
+
 // Memos hold Windows line ends in the database, the widgets plain "\n".
 QString FromStored(const QString& text) {
     return QString(text).replace("\r\n", "\n");
@@ -20,37 +25,103 @@ QString ToStored(const QString& text) {
     return QString(text).replace("\r\n", "\n").replace('\n', "\r\n");
 }
 
-QVariant WidgetValue(QWidget* w) {
+bool BindsKey(const QComboBox* b) {
+    const QVariant flag = b->property("dbeKey");
+    if (flag.isValid())
+        return flag.toBool();
+    return !b->isEditable() && b->count() > 0 && b->itemData(0).isValid();
+}
+
+bool SameKey(const QVariant& a, const QVariant& b) {
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    bool okA = false, okB = false;
+    const qint64 x = a.toLongLong(&okA), y = b.toLongLong(&okB);
+    if (okA && okB)
+        return x == y;
+    return a.toString() == b.toString();
+}
+
+int FindKey(const QComboBox* b, const QVariant& key) {
+    if (key.isNull())
+        return -1;
+    for (int i = 0; i < b->count(); ++i)
+        if (SameKey(b->itemData(i), key))
+            return i;
+    return -1;
+}
+
+// What the widget shows, in a form that compares exactly (amounts as 1/10000 units).
+QVariant Shown(QWidget* w) {
     if (auto* c = qobject_cast<QCheckBox*>(w))
         return c->isChecked() ? 1 : 0;
     if (auto* s = qobject_cast<QSpinBox*>(w))
         return s->value();
+    if (auto* a = qobject_cast<AmountEdit*>(w)) {
+        const auto v = a->amount();
+        return v ? QVariant(qint64(*v)) : QVariant();
+    }
     if (auto* e = qobject_cast<QLineEdit*>(w))
         return e->text();
     if (auto* m = qobject_cast<QPlainTextEdit*>(w))
         return ToStored(m->toPlainText());
     if (auto* b = qobject_cast<QComboBox*>(w))
-        return b->currentText();
+        return BindsKey(b) ? (b->currentIndex() >= 0 ? b->currentData() : QVariant())
+                           : QVariant(b->currentText());
     return {};
 }
 
-void SetWidgetValue(QWidget* w, const QVariant& v) {
-    if (auto* c = qobject_cast<QCheckBox*>(w))
-        c->setChecked(v.toInt() == 1);
-    else if (auto* s = qobject_cast<QSpinBox*>(w))
-        s->setValue(v.toInt());
-    else if (auto* e = qobject_cast<QLineEdit*>(w))
-        e->setText(v.toString());
-    else if (auto* m = qobject_cast<QPlainTextEdit*>(w))
-        m->setPlainText(FromStored(v.toString()));
-    else if (auto* b = qobject_cast<QComboBox*>(w))
-        b->setCurrentText(v.toString());
+bool SameShown(const QVariant& a, const QVariant& b) {
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString)
+        return a.toString() == b.toString();
+    return SameKey(a, b);
 }
 
-bool Differs(const QVariant& stored, const QVariant& shown) {
-    if (shown.typeId() == QMetaType::Int)
-        return stored.isNull() || stored.toInt() != shown.toInt();
-    return stored.toString() != shown.toString();
+void Show(QWidget* w, const QVariant& v) {
+    if (auto* c = qobject_cast<QCheckBox*>(w)) {
+        c->setChecked(v.toInt() == 1);
+    } else if (auto* s = qobject_cast<QSpinBox*>(w)) {
+        s->setValue(v.toInt());
+    } else if (auto* a = qobject_cast<AmountEdit*>(w)) {
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        a->setAmount(v.isNull() || !ok ? std::nullopt : std::optional<Amount>(ToAmount(d)));
+    } else if (auto* d = qobject_cast<DateEdit*>(w)) {
+        d->setStoredValue(v);
+    } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        // A typing limit must not cut a longer stored text: widen it to the text, and
+        // remember the limit so the window can point the text out.
+        const QString text = v.toString();
+        if (!e->property(kTextLimit).isValid())
+            e->setProperty(kTextLimit, e->maxLength());
+        const int limit = e->property(kTextLimit).toInt();
+        e->setMaxLength(std::max(limit, int(text.size())));
+        e->setText(text);
+    } else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
+        m->setPlainText(FromStored(v.toString()));
+    } else if (auto* b = qobject_cast<QComboBox*>(w)) {
+        if (BindsKey(b))
+            b->setCurrentIndex(FindKey(b, v));
+        else
+            b->setCurrentText(v.toString());
+    }
+}
+
+// The value to write for what the widget shows.
+QVariant Stored(QWidget* w, const QVariant& shown, const QString& declType) {
+    if (qobject_cast<AmountEdit*>(w))
+        return shown.isNull() ? QVariant() : QVariant(AmountToDouble(shown.toLongLong()));
+    if (auto* d = qobject_cast<DateEdit*>(w)) {
+        const QDate date = d->date();
+        if (!date.isValid())
+            return QVariant();
+        return declType.startsWith("datetime", Qt::CaseInsensitive)
+                   ? QVariant(DbDateTime(QDateTime(date, QTime(0, 0))))
+                   : QVariant(DbDate(date));
+    }
+    return shown;
 }
 
 } // namespace
@@ -64,21 +135,55 @@ DatasetBinder::DatasetBinder(QWidget* root, Dataset& dataset, const QStringList&
         const QString field = name.mid(3);
         if (skip.contains(field, Qt::CaseInsensitive) || !dataset.hasField(field))
             continue;
-        bindings_.push_back({field, w});
+        bindings_.push_back({field, w, {}});
     }
 }
 
 void DatasetBinder::load() {
-    for (const Binding& b : bindings_)
-        SetWidgetValue(b.widget, dataset_.field(b.field));
+    for (Binding& b : bindings_) {
+        Show(b.widget, dataset_.field(b.field));
+        b.loaded = Shown(b.widget);
+    }
 }
 
-void DatasetBinder::store() {
+bool DatasetBinder::store() {
+    if (!invalidFields().isEmpty())
+        return false;
     for (const Binding& b : bindings_) {
-        const QVariant shown = WidgetValue(b.widget);
-        if (Differs(dataset_.field(b.field), shown))
-            dataset_.setField(b.field, shown);
+        const QVariant shown = Shown(b.widget);
+        if (SameShown(shown, b.loaded))
+            continue;
+        const int column = dataset_.fieldIndex(b.field);
+        dataset_.setField(column, Stored(b.widget, shown, dataset_.fieldDeclType(column)));
     }
+    return true;
+}
+
+QStringList DatasetBinder::changedFields() const {
+    QStringList fields;
+    for (const Binding& b : bindings_)
+        if (!SameShown(Shown(b.widget), b.loaded))
+            fields << b.field;
+    return fields;
+}
+
+QStringList DatasetBinder::invalidFields() const {
+    QStringList fields;
+    for (const Binding& b : bindings_)
+        if (auto* d = qobject_cast<DateEdit*>(b.widget); d && d->state() == DateState::Invalid)
+            fields << b.field;
+    return fields;
+}
+
+QStringList DatasetBinder::tooLongFields() const {
+    QStringList fields;
+    for (const Binding& b : bindings_) {
+        auto* e = qobject_cast<QLineEdit*>(b.widget);
+        if (e && e->property(kTextLimit).isValid() &&
+            e->text().size() > e->property(kTextLimit).toInt())
+            fields << b.field;
+    }
+    return fields;
 }
 
 QWidget* DatasetBinder::widget(const QString& field) const {
