@@ -46,6 +46,7 @@ protected:
 } // namespace
 
 DBGrid::DBGrid(QWidget* parent) : QTableView(parent) {
+    setObjectName("DBGrid");
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
