@@ -249,6 +249,21 @@ void DBGrid::sortBy(const QString& field, bool clear) {
     emit sorted();
 }
 
+bool DBGrid::restoreSortOrder(const QString& stored) {
+    Dataset* ds = dataset();
+    if (!ds)
+        return false;
+    const std::vector<SortField> keys = ParseSortOrder(stored, ds->fieldNames());
+    ds->setIndexFieldNames(SortOrderText(keys));
+    if (keys.empty()) {
+        setSortMarker(QString(), SortMarker::None);
+        return stored.trimmed().isEmpty();
+    }
+    setSortMarker(keys.front().field,
+                  keys.front().descending ? SortMarker::Descending : SortMarker::Ascending);
+    return true;
+}
+
 void DBGrid::onTitleClicked(int section) {
     const QString field = fieldOfColumn(section);
     const Qt::KeyboardModifiers mods = QApplication::keyboardModifiers();
