@@ -4,7 +4,7 @@
 // stands on; then the same with a small part of the rows, to show which costs depend on
 // the row count. Runs offscreen.
 //
-//   grid_model_bench --folder DIR [--runs K] [--small N]
+//   grid_model_bench --folder DIR [--runs K] [--small N] [--shot FILE.png]
 
 #include "app/AppPaths.h"
 #include "app/Startup.h"
@@ -91,6 +91,8 @@ const GridColumns kReceiptColumns{{"ID", "ID", 50, true},
                                   {"LAGER_NEM", "LAGER_NEM", 64, true},
                                   {"MENGE", "MENGE", 64, true},
                                   {"NEM", "NEM", 64, true}};
+
+QString gShot; // --shot FILE: the grid at the end, every row marked but one
 
 Figures Measure(Dataset& ds, const QString& where, int runs) {
     Figures f;
@@ -199,6 +201,11 @@ Figures Measure(Dataset& ds, const QString& where, int runs) {
         if (count != ds.rowCount() - 1 || int(ids) != count || sum == 0)
             std::printf("marks differ: %d %zu\n", count, ids);
         f.modelBytesMarked = model2.memoryUsage();
+        if (!gShot.isEmpty() && r == 0) {
+            ds.setCurrentRow(ds.rowCount() - 3);
+            model2.setMarked(ds.rowCount() - 6, false);
+            grid->grab().save(QString(gShot).replace(".png", QString("-%1.png").arg(f.rows)));
+        }
         if (r == 0)
             f.gridRssKiB = RssKiB() - rssBefore;
         grid.reset();
@@ -247,10 +254,13 @@ int main(int argc, char** argv) {
             runs = args[i + 1].toInt();
         else if (args[i] == "--small")
             small = args[i + 1].toInt();
+        else if (args[i] == "--shot")
+            gShot = args[i + 1];
     }
     if (folder.isEmpty()) {
-        std::printf("usage: grid_model_bench --folder DIR [--runs K] [--small N]\n"
-                    "(fill DIR first with dataset_open_bench --folder DIR)\n");
+        std::printf(
+            "usage: grid_model_bench --folder DIR [--runs K] [--small N] [--shot FILE.png]\n"
+            "(fill DIR first with dataset_open_bench --folder DIR)\n");
         return 2;
     }
     qputenv("XDG_DATA_HOME", QFile::encodeName(folder));
