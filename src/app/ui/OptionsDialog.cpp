@@ -7,7 +7,6 @@
 #include "app/MessageDialog.h"
 #include "app/ProgramSettings.h"
 #include "app/ui/ButtonRow.h"
-#include "app/ui/DatasetBinder.h"
 #include "app/ui/DialogHeader.h"
 #include "app/ui/PictureList.h"
 #include "app/ui/PicturePreview.h"
@@ -15,6 +14,7 @@
 #include "codes/StoredCodes.h"
 #include "db/TDM.h"
 #include "masterdata/MasterRows.h"
+#include "widgets/DatasetBinder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
