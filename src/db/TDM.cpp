@@ -142,6 +142,9 @@ void TDM::setSelectTexts() {
         ds->setFieldType("LAGER_MENGE", FieldType::Decimal4);
         ds->setFieldType("LAGER_NEM", FieldType::Decimal4);
     }
+    // Articles are compared and stored to the 4 places the columns hold.
+    dsSprengmittel.setFieldType("MENGE", FieldType::Decimal4);
+    dsSprengmittel.setFieldType("NEM", FieldType::Decimal4);
     dsVerpackung.setFieldType("INHALT", FieldType::Integer);
     dsVerpackung.setFieldType("LOSE", FieldType::Integer);
     dsLager.setFieldType("BESTAND", FieldType::Integer);

@@ -63,20 +63,6 @@ QString TrimControls(const QString& text) {
     return TrimIf(text, [](QChar c) { return c.unicode() <= u' '; }).toString();
 }
 
-char16_t AsciiUpper(char16_t c) {
-    return c >= u'a' && c <= u'z' ? c - (u'a' - u'A') : c;
-}
-
-// "ä" and "Ä" stay different: names are matched as the table was always matched.
-bool SameIgnoringAsciiCase(const QString& a, const QString& b) {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (AsciiUpper(a[i].unicode()) != AsciiUpper(b[i].unicode()))
-            return false;
-    return true;
-}
-
 } // namespace
 
 void InitCountryList() {
@@ -91,7 +77,7 @@ const std::vector<CountryEntry>& CountryList() {
 QString CountryToCode(const QString& text) {
     const QString t = TrimControls(text);
     for (const CountryEntry& entry : CountryList())
-        if (SameIgnoringAsciiCase(entry.name, t))
+        if (entry.name.compare(t, Qt::CaseInsensitive) == 0) // "österreich" too
             return entry.code;
     return t;
 }

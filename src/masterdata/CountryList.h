@@ -16,7 +16,7 @@ void InitCountryList();
 // The table in its fixed order (built on first use).
 const std::vector<CountryEntry>& CountryList();
 
-// The code of a country name (letters A-Z compared ignoring case, others exactly);
+// The code of a country name (compared ignoring case, umlauts included);
 // anything else comes back trimmed of blanks and control characters.
 QString CountryToCode(const QString& text);
 // The canonical German name of a code, or of "Deutschland"/"Germany"; anything else comes

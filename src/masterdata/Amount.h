@@ -1,0 +1,35 @@
+#pragma once
+// Quantities and NEM as exact whole numbers of 1/10000 units: the precision the database
+// stores. Comparing doubles would let 0,0152 kg pass as 0,015.
+
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <optional>
+
+namespace tessarel {
+
+using Amount = std::int64_t; // 1/10000 of the unit
+
+inline constexpr Amount kAmountScale = 10000;
+// 999.999,9999: the largest amount of one unit that is accepted.
+inline constexpr Amount kAmountMax = 9999999999;
+
+// Result of reading typed amount text.
+struct AmountParse {
+    std::optional<Amount> value; // set when the text is an amount
+    QString error;               // German reason otherwise
+};
+
+// Digits with one optional decimal mark ("," and "." both mean decimal), at most 4
+// decimals, no grouping, no sign, at most kAmountMax. "2.500" is 2,5.
+AmountParse ParseAmount(const QString& text);
+// A stored value (REAL, INTEGER or numeric text) rounded to 1/10000; no value for NULL or
+// other text.
+std::optional<Amount> AmountFromStored(const QVariant& value);
+double AmountToDouble(Amount amount);
+// "2.5000": "." and exactly 4 decimals, no grouping (command-line output).
+QString AmountText(Amount amount);
+
+} // namespace tessarel
