@@ -1,14 +1,8 @@
-#include "masterdata/ui/EditAdresse.h"
 #include "masterdata/ui/EditSprengmittel.h"
 
 #include "db/TDM.h"
 
 namespace tessarel {
-
-bool ShowEditAdresse(QWidget*, TDM& dm, tDatasetType kind, tActionType) {
-    dm.GetDataSet(kind)->cancel();
-    return false;
-}
 
 bool ShowEditSprengmittel(QWidget*, TDM& dm, tDatasetType kind, tActionType) {
     dm.GetDataSet(kind)->cancel();
