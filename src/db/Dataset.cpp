@@ -100,6 +100,21 @@ public:
         }
     }
 
+    Kind kind(int row, int column) const {
+        return Kind(types_[std::size_t(row) * columns_ + column]);
+    }
+    std::int64_t integerAt(int row, int column) const {
+        const std::size_t at = std::size_t(row) * columns_ + column;
+        return types_[at] == Int ? data_[at] : std::llround(number(at));
+    }
+    double realAt(int row, int column) const {
+        return number(std::size_t(row) * columns_ + column);
+    }
+    std::string_view textAt(int row, int column) const {
+        const std::size_t at = std::size_t(row) * columns_ + column;
+        return types_[at] == Text ? bytes(data_[at]) : std::string_view();
+    }
+
     // Order of two cells of a column for the client-side sort: NULL first, numbers by
     // value, then texts (UTF-8 byte order is code point order; case folded on request).
     int compare(int rowA, int rowB, int column, bool caseInsensitive) const {
@@ -242,6 +257,8 @@ private:
     double number(std::size_t at) const {
         if (types_[at] == Int)
             return double(data_[at]);
+        if (types_[at] != Real)
+            return 0.0;
         double d;
         std::memcpy(&d, &data_[at], sizeof d);
         return d;
@@ -346,6 +363,7 @@ void Dataset::close() {
     state_ = DatasetState::Inactive;
     store_.reset();
     order_.clear();
+    dropIndexes();
     columns_.clear();
     buffer_.clear();
     modified_.clear();
@@ -441,8 +459,14 @@ QVariant Dataset::storeValue(int storeRow, int column) const {
 }
 
 int Dataset::rowOfStoreRow(int storeRow) const {
-    auto it = std::find(order_.begin(), order_.end(), storeRow);
-    return it == order_.end() ? -1 : int(it - order_.begin());
+    if (!store_ || storeRow < 0 || storeRow >= store_->rows())
+        return -1;
+    if (visibleIndex_.empty()) {
+        visibleIndex_.assign(std::size_t(store_->rows()), -1);
+        for (int row = 0; row < int(order_.size()); ++row)
+            visibleIndex_[std::size_t(order_[row])] = row;
+    }
+    return visibleIndex_[std::size_t(storeRow)];
 }
 
 QVariant Dataset::field(int column) const {
@@ -582,6 +606,7 @@ void Dataset::post() {
     for (int c = 0; c < fieldCount(); ++c)
         buffer_[c] = coerce(columns_[c], buffer_[c]);
     writeRow();
+    dropIndexes();
     if (state_ == DatasetState::Insert) {
         const int s = store_->appendRow(buffer_);
         const bool visible = !rowFilter_ || rowFilter_(*this, s);
@@ -634,7 +659,11 @@ void Dataset::deleteRow() {
     stmt.bind(1, value(current_, keyColumn));
     stmt.exec();
     const int removed = current_;
+    if (!disabled_)
+        for (auto* o : observers_)
+            o->rowAboutToBeRemoved(*this, removed);
     order_.erase(order_.begin() + removed);
+    dropIndexes();
     if (!disabled_)
         for (auto* o : observers_)
             o->rowRemoved(*this, removed);
@@ -698,6 +727,7 @@ void Dataset::setRowFilter(std::function<bool(const Dataset&, int)> filter) {
 }
 
 void Dataset::rebuildOrder() {
+    dropIndexes();
     order_.clear();
     const int n = store_ ? store_->rows() : 0;
     order_.reserve(n);
@@ -786,6 +816,201 @@ void Dataset::setState(DatasetState state) {
 
 std::size_t Dataset::memoryUsage() const {
     return (store_ ? store_->memory() : 0) + order_.capacity() * sizeof(int);
+}
+
+void Dataset::dropIndexes() {
+    keyIndex_.clear();
+    keyIndex_.shrink_to_fit();
+    visibleIndex_.clear();
+    visibleIndex_.shrink_to_fit();
+}
+
+CellType Dataset::cellType(int row, int column) const {
+    if (!store_ || row < 0 || row >= rowCount() || column < 0 || column >= fieldCount())
+        return CellType::Null;
+    switch (store_->kind(order_[row], column)) {
+    case Store::Int:
+        return CellType::Integer;
+    case Store::Real:
+        return CellType::Real;
+    case Store::Text:
+        return CellType::Text;
+    case Store::Blob:
+        return CellType::Blob;
+    default:
+        return CellType::Null;
+    }
+}
+
+qint64 Dataset::integerValue(int row, int column) const {
+    const CellType t = cellType(row, column);
+    return t == CellType::Integer || t == CellType::Real ? store_->integerAt(order_[row], column)
+                                                         : 0;
+}
+
+double Dataset::realValue(int row, int column) const {
+    const CellType t = cellType(row, column);
+    return t == CellType::Integer || t == CellType::Real ? store_->realAt(order_[row], column)
+                                                         : 0.0;
+}
+
+qint64 Dataset::amountValue(int row, int column) const {
+    const CellType t = cellType(row, column);
+    if (t == CellType::Integer)
+        return store_->integerAt(order_[row], column) * 10000;
+    if (t == CellType::Real)
+        return std::llround(store_->realAt(order_[row], column) * 10000.0);
+    return 0;
+}
+
+std::string_view Dataset::textBytes(int row, int column) const {
+    return cellType(row, column) == CellType::Text ? store_->textAt(order_[row], column)
+                                                   : std::string_view();
+}
+
+QString Dataset::valueText(int row, int column) const {
+    switch (cellType(row, column)) {
+    case CellType::Integer:
+        return QString::number(integerValue(row, column));
+    case CellType::Real: {
+        const qint64 units = amountValue(row, column);
+        const qint64 whole = (units < 0 ? -units : units) / 10000;
+        qint64 frac = (units < 0 ? -units : units) % 10000;
+        QString text = (units < 0 ? "-" : "") + QString::number(whole);
+        if (frac) {
+            QString digits = QString::number(frac).rightJustified(4, '0');
+            while (digits.endsWith('0'))
+                digits.chop(1);
+            text += ',' + digits;
+        }
+        return text;
+    }
+    case CellType::Text: {
+        const std::string_view v = textBytes(row, column);
+        return QString::fromUtf8(v.data(), qsizetype(v.size()));
+    }
+    case CellType::Blob:
+        return value(row, column).toString();
+    default:
+        return QString();
+    }
+}
+
+qint64 Dataset::keyOfRow(int row) const {
+    const int keyColumn = fieldIndex(keyField_);
+    return keyColumn < 0 || isNull(row, keyColumn) ? -1 : integerValue(row, keyColumn);
+}
+
+int Dataset::storeRowOfKey(qint64 id) const {
+    const int keyColumn = fieldIndex(keyField_);
+    if (!store_ || keyColumn < 0)
+        return -1;
+    auto keyOf = [&](int s) { return store_->integerAt(s, keyColumn); };
+    if (keyIndex_.empty()) {
+        keyIndex_.reserve(std::size_t(store_->rows()));
+        for (int s = 0; s < store_->rows(); ++s) {
+            const auto kind = store_->kind(s, keyColumn);
+            if (kind == Store::Int || kind == Store::Real)
+                keyIndex_.push_back(s);
+        }
+        // Keys usually arrive in order; sorting is then a single pass.
+        if (!std::is_sorted(keyIndex_.begin(), keyIndex_.end(),
+                            [&](int a, int b) { return keyOf(a) < keyOf(b); }))
+            std::stable_sort(keyIndex_.begin(), keyIndex_.end(),
+                             [&](int a, int b) { return keyOf(a) < keyOf(b); });
+    }
+    auto it = std::lower_bound(keyIndex_.begin(), keyIndex_.end(), id,
+                               [&](int s, qint64 v) { return keyOf(s) < v; });
+    // Rows filtered away may share nothing with visible ones; take the first visible match.
+    for (; it != keyIndex_.end() && keyOf(*it) == id; ++it)
+        if (rowOfStoreRow(*it) >= 0)
+            return *it;
+    return -1;
+}
+
+int Dataset::rowOfKey(qint64 id) const {
+    const int s = storeRowOfKey(id);
+    return s < 0 ? -1 : rowOfStoreRow(s);
+}
+
+namespace {
+
+bool IsAscii(std::string_view v) {
+    for (const unsigned char c : v)
+        if (c & 0x80)
+            return false;
+    return true;
+}
+
+char FoldAscii(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+
+bool EqualsAscii(std::string_view hay, std::string_view needle) {
+    if (hay.size() != needle.size())
+        return false;
+    for (std::size_t i = 0; i < hay.size(); ++i)
+        if (FoldAscii(hay[i]) != needle[i])
+            return false;
+    return true;
+}
+
+bool ContainsAscii(std::string_view hay, std::string_view needle) {
+    if (needle.size() > hay.size())
+        return false;
+    const char first = needle[0];
+    const std::size_t last = hay.size() - needle.size();
+    for (std::size_t i = 0; i <= last; ++i) {
+        if (FoldAscii(hay[i]) != first)
+            continue;
+        std::size_t j = 1;
+        while (j < needle.size() && FoldAscii(hay[i + j]) == needle[j])
+            ++j;
+        if (j == needle.size())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int Dataset::findRow(int column, const QString& text, bool contains, int from) const {
+    if (!store_ || column < 0 || column >= fieldCount() || text.isEmpty())
+        return -1;
+    const QString upper = text.toUpper();
+    const QByteArray needleBytes = upper.toUtf8();
+    const std::string_view needle(needleBytes.constData(), std::size_t(needleBytes.size()));
+    const bool asciiNeedle = IsAscii(needle);
+    auto matchText = [&](const QString& value) {
+        return contains ? value.toUpper().contains(upper)
+                        : value.compare(text, Qt::CaseInsensitive) == 0;
+    };
+    for (int row = std::max(from, 0); row < rowCount(); ++row) {
+        const int s = order_[row];
+        switch (store_->kind(s, column)) {
+        case Store::Text: {
+            const std::string_view hay = store_->textAt(s, column);
+            // Texts of plain ASCII compare byte by byte; anything else goes through Qt's
+            // case rules, since some letters beyond ASCII fold onto ASCII ones.
+            if (asciiNeedle && IsAscii(hay)) {
+                if (contains ? ContainsAscii(hay, needle) : EqualsAscii(hay, needle))
+                    return row;
+            } else if (matchText(QString::fromUtf8(hay.data(), qsizetype(hay.size())))) {
+                return row;
+            }
+            break;
+        }
+        case Store::Int:
+        case Store::Real:
+        case Store::Blob:
+            if (matchText(valueText(row, column)))
+                return row;
+            break;
+        default:
+            break;
+        }
+    }
+    return -1;
 }
 
 } // namespace tessarel

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace tessarel {
@@ -38,7 +39,13 @@ public:
     virtual void currentChanged(Dataset&) {}
     // Browse/edit/insert state changed.
     virtual void stateChanged(Dataset&) {}
+    // Visible row `row` is about to disappear (before rowRemoved; lets a model announce it
+    // while the row can still be read).
+    virtual void rowAboutToBeRemoved(Dataset&, int /*row*/) {}
 };
+
+// What a stored cell holds, read without building a QVariant.
+enum class CellType { Null, Integer, Real, Text, Blob };
 
 class Dataset {
 public:
@@ -90,6 +97,8 @@ public:
     // Declared type of the column ("int(11)", "decimal(21, 4)", "datetime", ...), empty for
     // expressions.
     QString fieldDeclType(int column) const { return columns_.at(column).declType; }
+    // Type forced on the column by setFieldType (Auto when none).
+    FieldType fieldType(int column) const { return columns_.at(column).type; }
     // True when the column is written by post (originates from the updating table).
     bool fieldWritable(int column) const { return !columns_.at(column).origin.isEmpty(); }
 
@@ -114,6 +123,32 @@ public:
     int storeRow(int row) const { return order_.at(row); }
     int rowOfStoreRow(int storeRow) const;
     QVariant storeValue(int storeRow, int column) const;
+
+    // --- typed reads of visible rows (no QVariant; for grids, sort and search) -----------
+    CellType cellType(int row, int column) const;
+    bool isNull(int row, int column) const { return cellType(row, column) == CellType::Null; }
+    // Integers as stored, reals rounded; 0 for anything else.
+    qint64 integerValue(int row, int column) const;
+    // Numbers as double; 0 for anything else.
+    double realValue(int row, int column) const;
+    // A number in whole 1/10000 units, the exact form of the stored 4-decimal amounts.
+    qint64 amountValue(int row, int column) const;
+    // UTF-8 bytes of a text cell (empty for any other cell); valid until rows change.
+    std::string_view textBytes(int row, int column) const;
+    // The cell as plain text: numbers with a decimal comma and no more than 4 decimals
+    // (trailing zeros dropped), texts as stored, NULL empty.
+    QString valueText(int row, int column) const;
+
+    // --- finding rows by key and by text ---------------------------------------------------
+    const QString& keyField() const { return keyField_; }
+    // Key of a visible row (integer of the key field); -1 without a key field.
+    qint64 keyOfRow(int row) const;
+    // Visible row whose key field holds id; -1 when no visible row has it.
+    int rowOfKey(qint64 id) const;
+    // First visible row from `from` on whose cell in `column` holds the text: with
+    // `contains` the upper-cased value contains the upper-cased text, otherwise both are
+    // equal ignoring case. The text is plain text, never a pattern. -1 when none.
+    int findRow(int column, const QString& text, bool contains, int from = 0) const;
 
     // --- editing ---------------------------------------------------------------------
     DatasetState state() const { return state_; }
@@ -170,6 +205,8 @@ private:
     void setState(DatasetState state);
     QVariant coerce(const Column& column, const QVariant& value) const;
     void writeRow();
+    void dropIndexes();
+    int storeRowOfKey(qint64 id) const;
 
     QString name_;
     int tag_;
@@ -194,6 +231,10 @@ private:
     std::function<bool(const Dataset&, int)> rowFilter_;
     std::vector<DatasetObserver*> observers_;
     int disabled_ = 0;
+
+    // Built on first use and dropped whenever rows or their order change.
+    mutable std::vector<int> keyIndex_;     // store rows with a key, sorted by key
+    mutable std::vector<int> visibleIndex_; // store row -> visible row, -1 when filtered
 };
 
 } // namespace tessarel

@@ -229,3 +229,81 @@ TEST_F(DatasetTest, DeleteRemovesTheRow) {
     EXPECT_EQ(Column(ds, "NAME"), QStringList{"Zwei"});
     EXPECT_EQ(Scalar(dm->Connection, "SELECT COUNT(*) FROM LIEFERANT"), 1);
 }
+
+TEST_F(DatasetTest, TypedReadsOfTheStore) {
+    AddStock();
+    Dataset& ds = dm->dsLagereingang;
+    ds.open();
+    const int menge = ds.fieldIndex("LAGER_MENGE");
+    const int code = ds.fieldIndex("PRODUKTCODE");
+    const int datum = ds.fieldIndex("PRODUKTIONS_DATUM");
+    ASSERT_EQ(ds.rowCount(), 2);
+    EXPECT_EQ(ds.amountValue(1, menge), 5000);
+    EXPECT_EQ(ds.valueText(1, menge), "0,5");
+    EXPECT_EQ(ds.amountValue(0, menge), 10000); // stored as integer 1
+    EXPECT_EQ(ds.valueText(0, menge), "1");
+    EXPECT_EQ(ds.cellType(0, code), CellType::Text);
+    EXPECT_EQ(std::string(ds.textBytes(0, code)), "DE0338000000000000001");
+    EXPECT_EQ(ds.integerValue(0, code), 0);
+    EXPECT_EQ(ds.valueText(0, datum), "");
+    // Out of range reads are empty, never a crash.
+    EXPECT_EQ(ds.cellType(5, code), CellType::Null);
+    EXPECT_TRUE(ds.textBytes(0, 99).empty());
+}
+
+TEST_F(DatasetTest, RowsByKeyFollowSortFilterInsertAndDelete) {
+    for (const char* n : {"Celle", "Aachen", "Bremen"})
+        AddSupplier(n);
+    Dataset& ds = dm->dsLieferant;
+    EXPECT_EQ(ds.rowOfKey(2), 1);
+    ds.setIndexFieldNames("NAME");
+    EXPECT_EQ(ds.rowOfKey(2), 0);
+    EXPECT_EQ(ds.rowOfStoreRow(0), 2);
+    EXPECT_EQ(ds.keyOfRow(2), 1);
+    ds.setRowFilter([](const Dataset& d, int s) {
+        return !d.storeValue(s, d.fieldIndex("NAME")).toString().startsWith('A');
+    });
+    EXPECT_EQ(ds.rowOfKey(2), -1);
+    EXPECT_EQ(ds.rowOfKey(3), 0);
+    ds.setRowFilter(nullptr);
+    AddSupplier("Dresden");
+    EXPECT_EQ(ds.rowOfKey(4), ds.rowCount() - 1);
+    ASSERT_TRUE(ds.setCurrentRow(ds.rowOfKey(2)));
+    ds.deleteRow();
+    EXPECT_EQ(ds.rowOfKey(2), -1);
+    EXPECT_EQ(ds.keyOfRow(ds.rowOfKey(4)), 4);
+    EXPECT_EQ(ds.rowOfKey(99), -1);
+}
+
+TEST_F(DatasetTest, FindRowMatchesPlainTextIgnoringCase) {
+    for (const char* n : {"Sprengstoffwerk Süd", "ÖLWERK", "werk 50%", "Werk"})
+        AddSupplier(n);
+    Dataset& ds = dm->dsLieferant;
+    const int name = ds.fieldIndex("NAME");
+    EXPECT_EQ(ds.findRow(name, "WERK", true), 0);
+    EXPECT_EQ(ds.findRow(name, "WERK", true, 1), 1);
+    EXPECT_EQ(ds.findRow(name, "werk", false), 3);
+    EXPECT_EQ(ds.findRow(name, "süd", true), 0);
+    EXPECT_EQ(ds.findRow(name, "ölwerk", false), 1);
+    EXPECT_EQ(ds.findRow(name, "50%", true), 2);
+    EXPECT_EQ(ds.findRow(name, "%", false), -1);
+    EXPECT_EQ(ds.findRow(name, "", true), -1);
+    EXPECT_EQ(ds.findRow(ds.fieldIndex("ID"), "3", false), 2);
+}
+
+TEST_F(DatasetTest, RemovalIsAnnouncedWhileTheRowCanBeRead) {
+    AddSupplier("Eins");
+    AddSupplier("Zwei");
+    Dataset& ds = dm->dsLieferant;
+    struct Announcer : DatasetObserver {
+        void rowAboutToBeRemoved(Dataset& d, int row) override {
+            seen = d.value(row, "NAME").toString();
+        }
+        QString seen;
+    } observer;
+    ds.addObserver(&observer);
+    ds.first();
+    ds.deleteRow();
+    ds.removeObserver(&observer);
+    EXPECT_EQ(observer.seen, "Eins");
+}

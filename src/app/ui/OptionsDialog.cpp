@@ -6,12 +6,12 @@
 #include "app/Login.h"
 #include "app/MessageDialog.h"
 #include "app/ProgramSettings.h"
-#include "app/ui/DatasetBinder.h"
 #include "app/ui/DialogHeader.h"
 #include "app/ui/PictureList.h"
 #include "app/ui/WindowPlacement.h"
 #include "codes/StoredCodes.h"
 #include "db/TDM.h"
+#include "widgets/DatasetBinder.h"
 
 #include <QCheckBox>
 #include <QComboBox>

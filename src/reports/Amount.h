@@ -1,0 +1,32 @@
+#pragma once
+// Quantities and masses held exactly as the database stores them: whole 1/10000 units.
+// Parsing and the texts shown in edits and grids work on these units, so nothing is
+// rounded by a binary double on its way between screen and database.
+
+#include <QString>
+
+#include <optional>
+
+namespace tessarel {
+
+using Amount = qint64; // 1/10000 units
+
+inline constexpr Amount kAmountScale = 10000;
+// 999.999,9999: the largest amount an edit accepts.
+inline constexpr Amount kMaxAmount = 9999999999;
+
+Amount ToAmount(double value);
+double AmountToDouble(Amount amount);
+
+// Digits with at most one decimal mark, "," or "." both meaning decimal, at most 4
+// decimals, no sign, no grouping, at most kMaxAmount. Blanks around are ignored; an empty
+// text or anything else gives no value. "2.500" is 2,5.
+std::optional<Amount> ParseAmount(const QString& text);
+
+// Decimal comma, no grouping, at least minDecimals (clamped to 0..4) and more when the
+// amount has them: (25000, 3) "2,500"; (125, 3) "0,0125".
+QString FormatAmount(Amount amount, int minDecimals);
+// Rounded half away from zero to exactly `decimals` (0..4): (125, 3) "0,013".
+QString FormatAmountRounded(Amount amount, int decimals);
+
+} // namespace tessarel
