@@ -4,6 +4,7 @@
 #include "cli/CliCommon.h"
 #include "cli/CodesCommands.h"
 #include "cli/DataCommands.h"
+#include "cli/MasterDataCommands.h"
 
 #include <QCoreApplication>
 
@@ -21,7 +22,12 @@ const char* const kUsage =
     "  normalize [--mode 0|1] [--log] [TEXT...]\n"
     "                         Produktcodes normalisieren (ohne TEXT: je Zeile der Eingabe)\n"
     "  clean-scanlog [--block-size N] [DATEI]\n"
-    "                         Scandatei bereinigen (Vorgabe: dmc.scan im Datenordner)";
+    "                         Scandatei bereinigen (Vorgabe: dmc.scan im Datenordner)\n"
+    "  list ART               Stammdaten einer Art ausgeben (TAB-getrennt, nach ID)\n"
+    "  add ART FELD=WERT... | add ART [--file ZEILEN.tsv]\n"
+    "                         Stammdaten hinzufügen, alle Zeilen oder keine\n"
+    "  check-recipients [--days N]\n"
+    "                         Empfänger mit abgelaufener oder fehlender Erlaubnis/Ausweis";
 }
 
 int main(int argc, char** argv) {
@@ -35,6 +41,9 @@ int main(int argc, char** argv) {
         {"info", CmdInfo},
         {"normalize", CmdNormalize},
         {"clean-scanlog", CmdCleanScanLog},
+        {"list", CmdList},
+        {"add", CmdAdd},
+        {"check-recipients", CmdCheckRecipients},
     };
     if (args.isEmpty() || !commands.count(args.first())) {
         PrintErr(kUsage);

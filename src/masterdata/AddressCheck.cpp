@@ -1,5 +1,7 @@
 #include "masterdata/AddressCheck.h"
 
+#include "app/Clock.h"
+
 namespace tessarel {
 
 namespace {
@@ -108,6 +110,10 @@ AddressCheck CheckAddress(const AddressInput& in, const QDate& today) {
     }
     r.ok = r.problems.isEmpty();
     return r;
+}
+
+AddressCheck CheckAddress(const AddressInput& input) {
+    return CheckAddress(input, CurrentClock().today());
 }
 
 } // namespace tessarel

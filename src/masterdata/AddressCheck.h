@@ -45,5 +45,7 @@ struct AddressCheck {
 };
 
 AddressCheck CheckAddress(const AddressInput& input, const QDate& today);
+// The same with the clock's today.
+AddressCheck CheckAddress(const AddressInput& input);
 
 } // namespace tessarel

@@ -17,6 +17,8 @@ inline constexpr int kCategorySprengstoffKg = 1;
 inline constexpr int kCategorySprengstoffM = 2;
 inline constexpr int kCategoryZuendmittel = 3; // detonators
 inline constexpr int kCategorySprengstoffStk = 4;
+// The category a new article starts with.
+inline constexpr int kDefaultCategoryId = kCategorySprengstoffKg;
 // A detonator article carries at most 0,015 kg NEM.
 inline constexpr Amount kDetonatorNemLimit = 150;
 inline constexpr const char* kDetonatorLimitText =

@@ -5,6 +5,10 @@
 #include "masterdata/AddressCheck.h"
 #include "masterdata/ArticleCheck.h"
 
+#include <QHash>
+#include <QSet>
+
+#include <limits>
 #include <optional>
 
 namespace tessarel {
@@ -66,38 +70,53 @@ QStringList TextRowFields(tDatasetType kind) {
     }
 }
 
+QList<FieldProblem> CheckTextRowFields(tDatasetType kind, const QStringList& names) {
+    const QStringList fields = TextRowFields(kind);
+    QList<FieldProblem> problems;
+    QSet<QString> seen;
+    for (const QString& rawName : names) {
+        const QString name = rawName.trimmed().toUpper();
+        if (name == u"ID")
+            problems.append(
+                {name, QStringLiteral("ID wird vergeben und kann nicht angegeben werden.")});
+        else if (!fields.contains(name))
+            problems.append({name, QStringLiteral("Unbekanntes Feld: %1").arg(rawName)});
+        else if (seen.contains(name))
+            problems.append({name, QStringLiteral("Feld doppelt angegeben: %1").arg(name)});
+        seen.insert(name);
+    }
+    return problems;
+}
+
 namespace {
 
-// The given values of a text row by upper-case column, with the problems of its names.
+// The given values of a text row by upper-case column, with the problems of its names
+// and of values that cannot be read.
 struct RowReader {
     QHash<QString, QString> given;
     QList<FieldProblem> problems;
+    QSet<QString> unreadable; // given, but no value of the column's kind
 
     RowReader(tDatasetType kind, const TextRow& row) {
-        const QStringList fields = TextRowFields(kind);
-        QSet<QString> seen;
-        for (const auto& [rawName, value] : row) {
-            const QString name = rawName.trimmed().toUpper();
-            if (name == u"ID")
-                problems.append({name, QStringLiteral("ID wird vergeben und kann nicht "
-                                                      "angegeben werden.")});
-            else if (!fields.contains(name))
-                problems.append({name, QStringLiteral("Unbekanntes Feld: %1").arg(rawName)});
-            else if (seen.contains(name))
-                problems.append({name, QStringLiteral("Feld doppelt angegeben: %1").arg(name)});
-            seen.insert(name);
+        QStringList names;
+        for (const auto& [name, value] : row) {
+            names << name;
             if (!value.trimmed().isEmpty())
-                given.insert(name, value);
+                given.insert(name.trimmed().toUpper(), value);
         }
+        problems = CheckTextRowFields(kind, names);
     }
     bool has(const char* field) const { return given.contains(field); }
     QString text(const char* field) const { return given.value(field); }
 
+    void cannotRead(const char* field, const QString& reason) {
+        problems.append({field, reason});
+        unreadable.insert(field);
+    }
     DateValue date(const char* field) {
         const DateValue d = DateFromInput(text(field));
         if (d.invalid())
-            problems.append(
-                {field, QStringLiteral("Ungültiges Datum in %1: %2").arg(field, d.text)});
+            cannotRead(field, QStringLiteral("Ungültiges Datum in %1: %2").arg(field, d.text));
         return d;
     }
     // A whole number within [low, high]; fallback when not given.
@@ -105,13 +124,18 @@ struct RowReader {
         if (!has(field))
             return fallback;
         bool ok = false;
-        const int v = text(field).trimmed().toInt(&ok);
-        if (!ok || v < low || v > high) {
-            problems.append({field, QStringLiteral("%1 muss eine Zahl von %2 bis %3 sein: %4")
+        const QString t = text(field).trimmed();
+        const int v = t.toInt(&ok);
+        if (!ok) {
+            cannotRead(field, QStringLiteral("%1 ist keine ganze Zahl: %2").arg(field, t));
+            return fallback;
+        }
+        if (v < low || v > high) {
+            problems.append({field, QStringLiteral("%1 muss von %2 bis %3 sein: %4")
                                         .arg(field)
                                         .arg(low)
                                         .arg(high)
-                                        .arg(text(field).trimmed())});
+                                        .arg(t)});
             return fallback;
         }
         return v;
@@ -121,7 +145,7 @@ struct RowReader {
             return std::nullopt;
         const AmountParse p = ParseAmount(text(field));
         if (!p.value)
-            problems.append({field, QStringLiteral("%1: %2").arg(field, p.error)});
+            cannotRead(field, QStringLiteral("%1: %2").arg(field, p.error));
         return p.value;
     }
 };
@@ -134,6 +158,17 @@ void AddUnique(QList<FieldProblem>& to, const QList<FieldProblem>& from) {
         if (!known)
             to.append(p);
     }
+}
+
+// The rules' findings, leaving out those about values that could not be read: these are
+// reported once, as unreadable.
+void AddRuleProblems(QList<FieldProblem>& to, const RowReader& r,
+                     const QList<FieldProblem>& rules) {
+    QList<FieldProblem> judged;
+    for (const FieldProblem& p : rules)
+        if (!r.unreadable.contains(p.field))
+            judged.append(p);
+    AddUnique(to, judged);
 }
 
 void CheckAddressRow(tDatasetType kind, RowReader& r, const QDate& today, TextRowCheck& out) {
@@ -178,7 +213,7 @@ void CheckAddressRow(tDatasetType kind, RowReader& r, const QDate& today, TextRo
         }
     }
     AddUnique(out.problems, r.problems);
-    AddUnique(out.problems, CheckAddress(in, today).problems);
+    AddRuleProblems(out.problems, r, CheckAddress(in, today).problems);
 }
 
 void CheckArticleRow(TDM& dm, RowReader& r, TextRowCheck& out) {
@@ -209,13 +244,10 @@ void CheckArticleRow(TDM& dm, RowReader& r, TextRowCheck& out) {
     if (!check.masseinheit.isEmpty())
         out.values.insert("MASSEINHEIT", check.masseinheit);
     AddUnique(out.problems, r.problems);
-    // A number that could not be read is reported once, not again as "0".
-    QList<FieldProblem> rules;
-    for (const FieldProblem& p : check.problems)
-        if (!((p.field == u"MENGE" && r.has("MENGE") && !menge) ||
-              (p.field == u"NEM" && r.has("NEM") && !nem)))
-            rules.append(p);
-    AddUnique(out.problems, rules);
+    // NEM of a kg article follows Menge: with one of them unreadable neither is judged.
+    if (r.unreadable.contains("MENGE") || r.unreadable.contains("NEM"))
+        r.unreadable += QSet<QString>{"MENGE", "NEM"};
+    AddRuleProblems(out.problems, r, check.problems);
 }
 
 } // namespace

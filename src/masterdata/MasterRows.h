@@ -39,6 +39,9 @@ PostResult PostMasterRow(TDM& dm, tDatasetType kind, Dataset& dataset);
 bool AcceptsTextRows(tDatasetType kind); // lieferant, lagerverwalter, empfaenger, sprengmittel
 QStringList TextRowFields(tDatasetType kind);
 
+// Problems of the column names of text rows: ID, unknown or repeated columns.
+QList<FieldProblem> CheckTextRowFields(tDatasetType kind, const QStringList& names);
+
 // One row as text: column names (any case) with their values, as read.
 using TextRow = QList<QPair<QString, QString>>;
 

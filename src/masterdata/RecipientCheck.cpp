@@ -1,5 +1,7 @@
 #include "masterdata/RecipientCheck.h"
 
+#include "app/Clock.h"
+
 namespace tessarel {
 
 namespace {
@@ -72,6 +74,10 @@ QString RecipientProblem(const TAdressRec& recipient, const QDate& today) {
         }
     }
     return {};
+}
+
+QString RecipientProblem(const TAdressRec& recipient) {
+    return RecipientProblem(recipient, CurrentClock().today());
 }
 
 } // namespace tessarel

@@ -22,6 +22,8 @@ inline constexpr const char* kCardExpiredText =
 // before today or cannot be read. The identity card fails when its date lies before
 // today or cannot be read; a card without date passes. Valid until today still passes.
 QString RecipientProblem(const TAdressRec& recipient, const QDate& today);
+// The same with the clock's today.
+QString RecipientProblem(const TAdressRec& recipient);
 
 // One finding of the audit of recipients.
 struct RecipientFinding {

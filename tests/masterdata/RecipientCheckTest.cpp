@@ -109,7 +109,7 @@ TEST_F(RecipientRecordTest, FilledFromTheTable) {
     EXPECT_EQ(rec.ID, 1);
     EXPECT_EQ(rec.Name, "Bau AG");
     EXPECT_EQ(rec.Land, "DE");
-    EXPECT_EQ(RecipientProblem(rec, CurrentClock().today()), QString()) << "valid until today";
+    EXPECT_EQ(RecipientProblem(rec), QString()) << "valid until the clock's today";
     FillRecByID(*dm, tdsEmpfaenger, 2, rec);
     EXPECT_EQ(rec.Land, "AT");
     EXPECT_EQ(RecipientProblem(rec, CurrentClock().today()), QString::fromUtf8(kPermitExpiredText))
