@@ -1,12 +1,12 @@
 #include "masterdata/ui/EditAdresse.h"
 
 #include "app/Clock.h"
-#include "app/Formats.h"
 #include "app/ProgramSettings.h"
 #include "db/TDM.h"
 #include "masterdata/AddressCheck.h"
 #include "masterdata/DateValue.h"
 #include "masterdata/FieldLimits.h"
+#include "widgets/DateEdit.h"
 #include "widgets/FreeTextComboBox.h"
 #include "widgets/TextLimit.h"
 
@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTabWidget>
 
 namespace tessarel {
@@ -124,11 +123,8 @@ QWidget* TFormEditAdresse::suggestBox(const QString& field) {
 }
 
 QWidget* TFormEditAdresse::dateEdit(const QString& field) {
-    auto* edit = new QLineEdit(this);
-    edit->setPlaceholderText(QStringLiteral("TT.MM.JJJJ"));
+    auto* edit = new DateEdit(this);
     edit->setMaximumWidth(110);
-    static const QRegularExpression chars(QStringLiteral("[0-9.]{0,10}"));
-    edit->setValidator(new QRegularExpressionValidator(chars, edit));
     return bind(edit, field, Kind::Date);
 }
 
@@ -294,10 +290,13 @@ void TFormEditAdresse::load() {
             static_cast<QPlainTextEdit*>(b.widget)->setPlainText(FromStoredMemo(v.toString()));
             break;
         case Kind::Date: {
-            // An unreadable stored date is shown as stored, so its label tells.
-            const DateValue d = DateFromStored(v);
-            static_cast<QLineEdit*>(b.widget)->setText(d.valid() ? FormatDate(d.date)
-                                                                 : v.toString().trimmed());
+            // An unreadable stored date is shown as stored, so its label tells; the zero
+            // date of older versions is empty.
+            auto* edit = static_cast<DateEdit*>(b.widget);
+            if (DateFromStored(v).given())
+                edit->setStoredValue(v);
+            else
+                edit->clear();
             break;
         }
         case Kind::Check:
