@@ -34,15 +34,6 @@ QString ToStoredMemo(const QString& text) {
     return FromStoredMemo(text).replace('\n', QStringLiteral("\r\n"));
 }
 
-QGridLayout* PageGrid(QWidget* page) {
-    auto* grid = new QGridLayout(page);
-    grid->setContentsMargins(12, 12, 12, 12);
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(8);
-    grid->setColumnStretch(1, 1);
-    return grid;
-}
-
 } // namespace
 
 TFormEditAdresse::TFormEditAdresse(TDM& dm, tDatasetType kind, tActionType action, QWidget* owner)
@@ -88,13 +79,6 @@ TFormEditAdresse::TFormEditAdresse(TDM& dm, tDatasetType kind, tActionType actio
         else if (auto* x = qobject_cast<QCheckBox*>(w))
             connect(x, &QCheckBox::toggled, this, &TFormEditAdresse::change);
     }
-}
-
-QLabel* TFormEditAdresse::caption(const QString& text, QWidget* control) {
-    auto* label = new QLabel(text, this);
-    label->setObjectName(QStringLiteral("lbl") + control->objectName().mid(3));
-    LabelFocusControl(label, control);
-    return label;
 }
 
 QWidget* TFormEditAdresse::bind(QWidget* widget, const QString& field, Kind kind) {

@@ -50,7 +50,6 @@ private:
     QWidget* suggestBox(const QString& field);
     QWidget* dateEdit(const QString& field);
     QLabel* invalidLabel(const char* name);
-    QLabel* caption(const QString& text, QWidget* control);
     QString shown(const Binding& b) const;
     QString text(const QString& field) const;
     void load();

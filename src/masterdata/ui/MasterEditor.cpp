@@ -8,6 +8,7 @@
 #include "masterdata/MasterRows.h"
 
 #include <QEvent>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -65,6 +66,22 @@ MasterEditor::MasterEditor(TDM& dm, tDatasetType kind, tActionType action,
 }
 
 MasterEditor::~MasterEditor() = default;
+
+QGridLayout* MasterEditor::PageGrid(QWidget* page) {
+    auto* grid = new QGridLayout(page);
+    grid->setContentsMargins(12, 12, 12, 12);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(8);
+    grid->setColumnStretch(1, 1);
+    return grid;
+}
+
+QLabel* MasterEditor::caption(const QString& text, QWidget* control) {
+    auto* label = new QLabel(text, this);
+    label->setObjectName(QStringLiteral("lbl") + control->objectName().mid(3));
+    LabelFocusControl(label, control);
+    return label;
+}
 
 QString MasterEditor::section() const {
     return QStringLiteral("FormEdit%1").arg(nameSingle_);

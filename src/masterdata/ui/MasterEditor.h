@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QString>
 
+class QGridLayout;
 class QLabel;
 class QPushButton;
 
@@ -39,6 +40,11 @@ protected:
     // from within runs no second check).
     void change();
     virtual void evaluate() = 0;
+
+    // A tab page's grid: captions in the first column, controls stretching in the second.
+    static QGridLayout* PageGrid(QWidget* page);
+    // The caption label of a control ("lbl" + the control's field); a click focuses it.
+    QLabel* caption(const QString& text, QWidget* control);
 
     bool inserting() const { return inserting_; }
     // True while the window is being built: the change handlers do nothing then.
