@@ -297,8 +297,8 @@ std::optional<int> ParseCheck(QStringList args, CommandOutput& output) {
         bool ok = TakeOption(args, "--days", text);
         if (ok)
             days = text.toInt(&ok);
-        if (!ok || days < 0) {
-            Usage(QStringLiteral("--days erwartet eine ganze Zahl ab 0."), output);
+        if (!ok || days < 0 || days > 36500) {
+            Usage(QStringLiteral("--days erwartet eine ganze Zahl von 0 bis 36500."), output);
             return std::nullopt;
         }
     }

@@ -214,8 +214,9 @@ TEST_F(MasterDataCommandsTest, CheckRecipientsMatchesGolden) {
     EXPECT_EQ(cli::RunCheckRecipients(*dm, {}, clock.today(), today), 3);
     EXPECT_EQ(today.out.size(), 5) << "without --days only what stops an issue today";
 
-    for (const QStringList& bad : {QStringList{"--days", "-1"}, QStringList{"--days", "x"},
-                                   QStringList{"--days"}, QStringList{"extra"}}) {
+    for (const QStringList& bad :
+         {QStringList{"--days", "-1"}, QStringList{"--days", "x"},
+          QStringList{"--days", "99999999"}, QStringList{"--days"}, QStringList{"extra"}}) {
         cli::CommandOutput usage;
         EXPECT_EQ(cli::RunCheckRecipients(*dm, bad, clock.today(), usage), 2)
             << bad.join(' ').toStdString();
