@@ -4,7 +4,7 @@
 
 namespace tessarel {
 
-AmountParse ParseAmount(const QString& text) {
+AmountParse ParseAmountText(const QString& text) {
     const QString t = text.trimmed();
     if (t.isEmpty())
         return {std::nullopt, QStringLiteral("Keine Zahl angegeben.")};
@@ -66,10 +66,6 @@ std::optional<Amount> AmountFromStored(const QVariant& value) {
         return Amount(std::llround(d * double(kAmountScale)));
     }
     }
-}
-
-double AmountToDouble(Amount amount) {
-    return double(amount) / double(kAmountScale);
 }
 
 QString AmountText(Amount amount) {

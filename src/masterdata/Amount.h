@@ -2,6 +2,8 @@
 // Quantities and NEM as exact whole numbers of 1/10000 units: the precision the database
 // stores. Comparing doubles would let 0,0152 kg pass as 0,015.
 
+#include "reports/Amount.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -10,9 +12,6 @@
 
 namespace tessarel {
 
-using Amount = std::int64_t; // 1/10000 of the unit
-
-inline constexpr Amount kAmountScale = 10000;
 // 999.999,9999: the largest amount of one unit that is accepted.
 inline constexpr Amount kAmountMax = 9999999999;
 
@@ -24,11 +23,10 @@ struct AmountParse {
 
 // Digits with one optional decimal mark ("," and "." both mean decimal), at most 4
 // decimals, no grouping, no sign, at most kAmountMax. "2.500" is 2,5.
-AmountParse ParseAmount(const QString& text);
+AmountParse ParseAmountText(const QString& text);
 // A stored value (REAL, INTEGER or numeric text) rounded to 1/10000; no value for NULL or
 // other text.
 std::optional<Amount> AmountFromStored(const QVariant& value);
-double AmountToDouble(Amount amount);
 // "2.5000": "." and exactly 4 decimals, no grouping (command-line output).
 QString AmountText(Amount amount);
 

@@ -143,7 +143,7 @@ struct RowReader {
     std::optional<Amount> amount(const char* field) {
         if (!has(field))
             return std::nullopt;
-        const AmountParse p = ParseAmount(text(field));
+        const AmountParse p = ParseAmountText(text(field));
         if (!p.value)
             cannotRead(field, QStringLiteral("%1: %2").arg(field, p.error));
         return p.value;

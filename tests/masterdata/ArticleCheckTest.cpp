@@ -142,7 +142,7 @@ void PrintTo(const AmountCase& c, std::ostream* os) {
 class AmountTest : public ::testing::TestWithParam<AmountCase> {};
 
 TEST_P(AmountTest, Parses) {
-    const AmountParse p = ParseAmount(QString::fromUtf8(GetParam().text));
+    const AmountParse p = ParseAmountText(QString::fromUtf8(GetParam().text));
     EXPECT_EQ(p.value, GetParam().value);
     EXPECT_EQ(p.error.isEmpty(), p.value.has_value());
 }
