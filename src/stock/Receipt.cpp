@@ -94,7 +94,7 @@ int ReceiveCode(TDM& dm, const ReceiptRequest& request) {
     try {
         ExecOneRow(insert, QStringLiteral("Der Lagereingang wurde nicht gespeichert."));
     } catch (const DatabaseError& e) {
-        if (e.message().toUpper().startsWith("UNIQUE CONSTRAINT FAILED:"))
+        if (e.message().toUpper().startsWith("UNIQUE CONSTRAINT FAILED: LAGER.PRODUKTCODE"))
             throw TessarelError(QString::fromUtf8(kAlreadyReceivedText));
         throw;
     }

@@ -2,7 +2,10 @@
 // packages, the messages for codes that cannot move, and the recipient check.
 
 #include "StockLedger.h"
+#include "app/AppPaths.h"
 #include "app/Error.h"
+
+#include <QDir>
 
 using namespace tessarel;
 using namespace tessarel::test;
@@ -230,6 +233,25 @@ TEST_F(ReceiptIssueTest, AReasonOverSixtyCharactersIsRefused) {
     EXPECT_TRUE(errorOf([&] { IssueCode(*dm, request, questions); }).contains("60 Zeichen"));
     request.reason = QString(60, u'x');
     EXPECT_TRUE(IssueCode(*dm, request, questions).stored);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReceiptIssueTest, OnlyADuplicateCodeIsReportedAsAlreadyReceived) {
+    receive(kCode);
+    dm->Connection.exec("UPDATE NEWNUMBER SET LASTNUMBER=0 WHERE TABLENAME='LAGER'");
+    const QString message = errorOf([&] { receive("DE0338000196207005327"); });
+    EXPECT_TRUE(message.contains("LAGER.ID")) << message.toStdString();
+    EXPECT_EQ(1, count("LAGER"));
+}
+
+TEST_F(ReceiptIssueTest, AScanLogThatCannotBeWrittenFailsTheScan) {
+    ASSERT_TRUE(QDir().mkpath(Paths().scanLogFile())); // a folder where the file belongs
+    QString code;
+    EXPECT_THROW(NormalizeScannedCode(kScan, code), TessarelError);
+    EXPECT_TRUE(code.isEmpty());
 }
 
 } // namespace
