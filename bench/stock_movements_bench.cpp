@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     std::vector<QString> codes;
     const Figures receipt = Measure(scans, [&](int i) {
         const QString raw =
-            QString("90DE033250%1240ABC1234567810L123").arg(base + i, 16, 10, QChar('0'));
+            "90DE033250" + QString("%1").arg(base + i, 16, 10, QChar('0')) + "240ABC1234567810L123";
         QString code;
         NormalizeScannedCode(raw, code);
         ReceiveCode(dm, {1, 1, 1 + i % 200, code});
@@ -159,25 +159,34 @@ int main(int argc, char** argv) {
 
     // Five packages of 100 units each, taken from the receipts still in stock.
     YesToPackages yes;
-    const Figures package = Measure(5, [&](int p) {
+    for (int p = 0; p < 5; ++p) {
         const int package = int(base % 1000000) + p;
-        const int first = issues + 1 + p * 100;
         Statement v(dm.Connection, "INSERT INTO VERPACKUNG VALUES (?1, '2026-03-01', ?2)");
         v.bind(1, package).bind(2, QString("PKG%1").arg(package)).exec();
-        Statement u(dm.Connection, "UPDATE LAGER SET ID_VERPACKUNG=?1 WHERE ID BETWEEN ?2 AND ?3");
-        u.bind(1, package).bind(2, first).bind(3, first + 99).exec();
+        Statement u(dm.Connection,
+                    "UPDATE LAGER SET ID_VERPACKUNG=?1 WHERE ID IN (SELECT ID FROM LAGER WHERE "
+                    "LAGER_MENGE>0 AND ID_VERPACKUNG=0 ORDER BY ID LIMIT 100)");
+        u.bind(1, package).exec();
+    }
+    const Figures package = Measure(5, [&](int p) {
         IssueRequest r;
         r.issuer = 1;
         r.recipient = 1;
-        r.code = QString("PKG%1").arg(package);
+        r.code = QString("PKG%1").arg(int(base % 1000000) + p);
         IssueCode(dm, r, yes);
     });
-    std::printf("issue of a 100-unit package: median %.1f ms (includes marking the package)\n",
-                package.median);
+    std::printf("issue of a 100-unit package: median %.1f ms\n", package.median);
 
-    std::vector<int> book;
-    for (int i = 1; i <= std::min(100000, issues); ++i)
-        book.push_back(i);
+    // Marks as a listing passes them: IDs in row order, picked from what a reused folder
+    // still holds.
+    auto ids = [&](const char* sql) {
+        std::vector<int> v;
+        Statement s(dm.Connection, sql);
+        while (s.step())
+            v.push_back(int(s.int64(0)));
+        return v;
+    };
+    const std::vector<int> book = ids("SELECT ID FROM AUSGANG ORDER BY ID LIMIT 100000");
     std::printf("booking %zu issues: %.2f s\n", book.size(),
                 Seconds([&] { BookSelectedRows(dm, book); }));
     std::printf("unbooking %zu issues: %.2f s\n", book.size(),
@@ -185,9 +194,9 @@ int main(int argc, char** argv) {
     std::vector<int> back(book.begin(), book.begin() + std::min<std::size_t>(10000, book.size()));
     std::printf("returning %zu issues: %.2f s\n", back.size(),
                 Seconds([&] { ToWESelectedRows(dm, back, none); }));
-    std::vector<int> receipts;
-    for (int i = rows - 9999; i <= rows; ++i)
-        receipts.push_back(i);
+    const std::vector<int> receipts =
+        ids("SELECT ID FROM LAGER WHERE ID_VERPACKUNG=0 AND ID NOT IN (SELECT ID_LAGEREINGANG "
+            "FROM AUSGANG) ORDER BY ID DESC LIMIT 10000");
     std::printf("deleting %zu receipts with the issue guard: %.2f s\n", receipts.size(),
                 Seconds([&] { DeleteReceipts(dm, receipts); }));
     return 0;

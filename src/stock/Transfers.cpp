@@ -7,6 +7,8 @@
 #include "stock/PartialQuantity.h"
 #include "stock/StockTransaction.h"
 
+#include <sqlite3.h>
+
 #include <unordered_set>
 
 namespace tessarel {
@@ -32,12 +34,26 @@ void SetGebucht(TDM& dm, const std::vector<int>& ids, int gebucht) {
     if (marks.empty())
         return;
     StockTransaction transaction(dm.Connection);
-    Statement update(dm.Connection, "UPDATE AUSGANG SET GEBUCHT=:GEBUCHT WHERE ID=:ID");
-    update.bind(":GEBUCHT", gebucht);
+    // One statement over the marks: booking a whole year of issues stays a matter of
+    // seconds.
+    dm.Connection.exec("CREATE TEMP TABLE IF NOT EXISTS MARKS (POS INTEGER PRIMARY KEY, ID "
+                       "INTEGER NOT NULL);\nDELETE FROM temp.MARKS;");
+    Statement mark(dm.Connection, "INSERT INTO temp.MARKS (ID) VALUES (:ID)");
     for (const int id : marks) {
-        update.bind(":ID", id);
-        ExecOneRow(update, IssueNotFound(id));
+        mark.bind(":ID", id);
+        mark.exec();
+        mark.reset();
     }
+    Statement missing(dm.Connection, "SELECT m.ID FROM temp.MARKS m WHERE NOT EXISTS (SELECT 1 "
+                                     "FROM AUSGANG a WHERE a.ID=m.ID) ORDER BY m.POS LIMIT 1");
+    if (missing.step())
+        throw TessarelError(IssueNotFound(int(missing.int64(0))));
+    Statement update(dm.Connection, "UPDATE AUSGANG SET GEBUCHT=:GEBUCHT WHERE ID IN (SELECT ID "
+                                    "FROM temp.MARKS)");
+    update.bind(":GEBUCHT", gebucht).exec();
+    if (sqlite3_changes(dm.Connection.handle()) != int(marks.size()))
+        throw TessarelError(QStringLiteral("Die markierten Lagerausgänge wurden nicht gebucht."));
+    dm.Connection.exec("DELETE FROM temp.MARKS;");
     transaction.commit();
 }
 
