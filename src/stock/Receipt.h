@@ -29,6 +29,11 @@ void CheckReceiptParties(TDM& dm, int storekeeper, int supplier, int article);
 // code, a code already received, a failed check of the parties or a database error.
 int ReceiveCode(TDM& dm, const ReceiptRequest& request);
 
+// Edit mode of the scanner: gives the receipt lagerId the code, parties and article of the
+// request and the article's full quantity and NEM; EINGANG and the package stay. Refused
+// (nothing changed) while an issue points to the receipt, and for the reasons of a receipt.
+void UpdateReceipt(TDM& dm, int lagerId, const ReceiptRequest& request);
+
 inline constexpr const char* kAlreadyReceivedText =
     "\r\rProduktcode wurde bereits in die Datenbank eingetragen.";
 

@@ -235,9 +235,6 @@ TEST_F(ReceiptIssueTest, AReasonOverSixtyCharactersIsRefused) {
     EXPECT_TRUE(IssueCode(*dm, request, questions).stored);
 }
 
-} // namespace
-
-namespace {
 
 TEST_F(ReceiptIssueTest, OnlyADuplicateCodeIsReportedAsAlreadyReceived) {
     receive(kCode);
@@ -252,6 +249,34 @@ TEST_F(ReceiptIssueTest, AScanLogThatCannotBeWrittenFailsTheScan) {
     QString code;
     EXPECT_THROW(NormalizeScannedCode(kScan, code), TessarelError);
     EXPECT_TRUE(code.isEmpty());
+}
+
+
+TEST_F(ReceiptIssueTest, EditedReceiptTakesTheArticlesFullAmountsUnlessIssued) {
+    const int id = receive(kCode);
+    const int other = receive("DE0338000196207000001", kSack);
+    issue("DE0338000196207000001", 5);
+    UpdateReceipt(*dm, id, {kStore, kSupplier, kSack, "DE0338000196207000002"});
+    EXPECT_EQ("25.0000 20.0000", stock(id));
+    Statement s(dm->Connection,
+                "SELECT PRODUKTCODE, ID_SPRENGMITTEL, EINGANG FROM LAGER WHERE ID=?1");
+    s.bind(1, id);
+    ASSERT_TRUE(s.step());
+    EXPECT_EQ("DE0338000196207000002", s.text(0));
+    EXPECT_EQ(kSack, s.int64(1));
+    EXPECT_EQ("2026-12-13 10:00:00", s.text(2));
+    s.reset();
+    UpdateReceipt(*dm, id, {kStore, kSupplier, kSack, "DE0338000196207000002"}); // same code
+
+    EXPECT_EQ("DE0338000196207000001\r\rProduktcode wurde im Lagerausgang gefunden und kann "
+              "deshalb nicht mehr bearbeitet werden.",
+              errorOf([&] {
+                  UpdateReceipt(*dm, other, {kStore, kSupplier, kSack, kCode});
+              }));
+    EXPECT_TRUE(errorOf([&] {
+                    UpdateReceipt(*dm, id, {kStore, kSupplier, kSack, "DE0338000196207000001"});
+                }).contains("Produktcode wurde bereits in die Datenbank eingetragen."));
+    EXPECT_EQ("20.0000 16.0000", stock(other));
 }
 
 } // namespace
