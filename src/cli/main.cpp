@@ -6,6 +6,7 @@
 #include "cli/CodesCommands.h"
 #include "cli/DataCommands.h"
 #include "cli/MasterDataCommands.h"
+#include "cli/StockCommands.h"
 
 #include <QCoreApplication>
 
@@ -33,7 +34,17 @@ const char* const kUsage =
     "  add ART FELD=WERT... | add ART [--file ZEILEN.tsv]\n"
     "                         Stammdaten hinzufügen, alle Zeilen oder keine\n"
     "  check-recipients [--days N]\n"
-    "                         Empfänger mit abgelaufener oder fehlender Erlaubnis/Ausweis";
+    "                         Empfänger mit abgelaufener oder fehlender Erlaubnis/Ausweis\n"
+    "  receive --storekeeper ID --supplier ID --article ID [SCAN...]\n"
+    "                         Lagereingang je Scan (je Scan eine Transaktion)\n"
+    "  issue --issuer ID --recipient ID [--reason TEXT] [--packages] [CODE[=MENGE]...]\n"
+    "                         Lagerausgang je Code nach Prüfung des Empfängers\n"
+    "  return [--quantity MENGE] AUSGANG_ID...\n"
+    "                         Lagerausgänge zurück in den Lagereingang, alle oder keiner\n"
+    "  book AUSGANG_ID...     Lagerausgänge buchen, alle oder keiner\n"
+    "  unbook AUSGANG_ID...   Gebuchte Lagerausgänge wieder öffnen, alle oder keiner\n"
+    "  delete-receipts LAGER_ID...\n"
+    "                         Lagereingänge ohne Lagerausgang löschen, alle oder keiner";
 }
 
 int main(int argc, char** argv) {
@@ -53,6 +64,12 @@ int main(int argc, char** argv) {
         {"list", CmdList},
         {"add", CmdAdd},
         {"check-recipients", CmdCheckRecipients},
+        {"receive", CmdReceive},
+        {"issue", CmdIssue},
+        {"return", CmdReturn},
+        {"book", CmdBook},
+        {"unbook", CmdUnbook},
+        {"delete-receipts", CmdDeleteReceipts},
     };
     if (args.isEmpty() || !commands.count(args.first())) {
         PrintErr(kUsage);

@@ -6,6 +6,7 @@
 #include "app/MessageDialog.h"
 #include "app/SafeFile.h"
 #include "db/TDM.h"
+#include "stock/StockIndexes.h"
 
 #include <QDir>
 
@@ -347,6 +348,7 @@ void RebuildTables(TDM& dm) {
         RebuildTable(dm, t.table, *t.tmpl, 0);
         transaction.commit();
     }
+    CreateStockIndexes(dm.Connection);
     dm.ClearLagerausgangTemp();
     ShowMessageBox("Information", "Tabellen wurden neu erstellt", 0, mtInformation);
 }

@@ -11,6 +11,7 @@
 #include "db/Maintenance.h"
 #include "db/Schema.h"
 #include "masterdata/CountryList.h"
+#include "stock/StockIndexes.h"
 
 #include <QDir>
 #include <QFile>
@@ -367,6 +368,7 @@ void TDM::DataModuleCreate(const QStringList& arguments) {
                                                "SPRENGMITTEL", "VERPACKUNG", "LAGERVERWALTER",
                                                "EMPFAENGER", "LAGER", "AUSGANG"});
             CreateTables(arguments);
+            CreateStockIndexes(Connection);
             for (const char* table : {"LAGER", "AUSGANG", "SPRENGMITTEL", "KATEGORIE", "VERPACKUNG",
                                       "LAGERVERWALTER", "LIEFERANT", "EMPFAENGER", "VERPACKUNG"})
                 SetLastNumber(table);

@@ -1,6 +1,6 @@
 #pragma once
 // Look-ups that fill a TCodeTransferList with stock rows and the article data they move
-// with: one product code here, the units of a package in codes/PackageCodes.
+// with: one product code here, the units of a package in stock/PackageCodes.
 
 #include "stock/CodeTransferList.h"
 

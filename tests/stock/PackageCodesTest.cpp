@@ -1,4 +1,4 @@
-#include "codes/PackageCodes.h"
+#include "stock/PackageCodes.h"
 #include "stock/StockRows.h"
 
 using namespace tessarel;

@@ -1,4 +1,4 @@
-#include "codes/PackageCodes.h"
+#include "stock/PackageCodes.h"
 
 #include "app/Error.h"
 #include "db/Connection.h"

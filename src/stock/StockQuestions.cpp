@@ -1,0 +1,11 @@
+#include "stock/StockQuestions.h"
+
+#include "app/MessageDialog.h"
+
+namespace tessarel {
+
+bool StockQuestions::ConfirmPackage(const QString& text, int /*units*/) {
+    return AskYesNo(QStringLiteral("Bestätigung"), text, 0, mtWarning);
+}
+
+} // namespace tessarel
