@@ -5,8 +5,8 @@
 #include "app/Guards.h"
 #include "app/MessageDialog.h"
 #include "app/SafeFile.h"
+#include "db/StockIndexes.h"
 #include "db/TDM.h"
-#include "stock/StockIndexes.h"
 
 #include <QDir>
 

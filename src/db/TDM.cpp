@@ -10,8 +10,8 @@
 #include "db/DatabaseCheck.h"
 #include "db/Maintenance.h"
 #include "db/Schema.h"
+#include "db/StockIndexes.h"
 #include "masterdata/CountryList.h"
-#include "stock/StockIndexes.h"
 
 #include <QDir>
 #include <QFile>

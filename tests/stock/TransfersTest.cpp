@@ -5,7 +5,7 @@
 #include "StockLedger.h"
 #include "app/Error.h"
 #include "db/Maintenance.h"
-#include "stock/StockIndexes.h"
+#include "db/StockIndexes.h"
 
 using namespace tessarel;
 using namespace tessarel::test;

@@ -1,4 +1,4 @@
-#include "stock/StockIndexes.h"
+#include "db/StockIndexes.h"
 
 #include "db/Connection.h"
 
