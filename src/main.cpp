@@ -4,11 +4,11 @@
 #include "app/Startup.h"
 #include "app/ui/LoginDialog.h"
 #include "app/ui/MainForm.h"
-#include "app/ui/PictureList.h"
 #include "app/ui/QtPrompter.h"
 #include "app/ui/SingleInstance.h"
 #include "app/ui/SplashForm.h"
 #include "db/TDM.h"
+#include "widgets/PictureList.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

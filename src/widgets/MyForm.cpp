@@ -1,7 +1,7 @@
 #include "widgets/MyForm.h"
 
 #include "app/SettingsFile.h"
-#include "app/ui/WindowPlacement.h"
+#include "widgets/WindowPlacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>

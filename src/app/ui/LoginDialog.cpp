@@ -4,9 +4,9 @@
 #include "app/MessageDialog.h"
 #include "app/ProgramSettings.h"
 #include "app/Version.h"
-#include "app/ui/DialogHeader.h"
-#include "app/ui/PictureList.h"
 #include "db/TDM.h"
+#include "widgets/DialogHeader.h"
+#include "widgets/PictureList.h"
 
 #include <QDir>
 #include <QFormLayout>

@@ -8,13 +8,13 @@
 #include "app/ScanLogCleaner.h"
 #include "app/SettingsFile.h"
 #include "app/ui/BackupProgress.h"
-#include "app/ui/ButtonRow.h"
 #include "app/ui/OptionsDialog.h"
-#include "app/ui/PictureList.h"
 #include "app/ui/SplashForm.h"
-#include "app/ui/WindowPlacement.h"
 #include "db/Maintenance.h"
 #include "db/TDM.h"
+#include "widgets/ButtonRow.h"
+#include "widgets/PictureList.h"
+#include "widgets/WindowPlacement.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -6,15 +6,15 @@
 #include "app/Login.h"
 #include "app/MessageDialog.h"
 #include "app/ProgramSettings.h"
-#include "app/ui/ButtonRow.h"
-#include "app/ui/DialogHeader.h"
-#include "app/ui/PictureList.h"
 #include "app/ui/PicturePreview.h"
-#include "app/ui/WindowPlacement.h"
 #include "codes/StoredCodes.h"
 #include "db/TDM.h"
 #include "masterdata/MasterRows.h"
+#include "widgets/ButtonRow.h"
 #include "widgets/DatasetBinder.h"
+#include "widgets/DialogHeader.h"
+#include "widgets/PictureList.h"
+#include "widgets/WindowPlacement.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "app/ui/QtPrompter.h"
 
-#include "app/ui/ButtonRow.h"
-#include "app/ui/PictureList.h"
+#include "widgets/ButtonRow.h"
+#include "widgets/PictureList.h"
 
 #include <QApplication>
 #include <QCheckBox>

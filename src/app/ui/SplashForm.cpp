@@ -2,8 +2,8 @@
 
 #include "app/Version.h"
 #include "app/Wait.h"
-#include "app/ui/ButtonRow.h"
-#include "app/ui/PictureList.h"
+#include "widgets/ButtonRow.h"
+#include "widgets/PictureList.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

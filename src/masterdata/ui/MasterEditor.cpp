@@ -2,10 +2,10 @@
 
 #include "app/MessageDialog.h"
 #include "app/TextTools.h"
-#include "app/ui/DialogHeader.h"
-#include "app/ui/WindowPlacement.h"
 #include "db/TDM.h"
 #include "masterdata/MasterRows.h"
+#include "widgets/DialogHeader.h"
+#include "widgets/WindowPlacement.h"
 
 #include <QEvent>
 #include <QGridLayout>

@@ -2,9 +2,9 @@
 
 #include "app/MessageDialog.h"
 #include "app/SettingsFile.h"
-#include "app/ui/WindowPlacement.h"
 #include "db/Dataset.h"
 #include "widgets/DBGrid.h"
+#include "widgets/WindowPlacement.h"
 
 #include <QAction>
 #include <QDialogButtonBox>

@@ -4,11 +4,11 @@
 #include "app/MessageDialog.h"
 #include "app/ProgramSettings.h"
 #include "app/SettingsFile.h"
-#include "app/ui/WindowPlacement.h"
 #include "db/Dataset.h"
 #include "reports/GridSearch.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DatasetModel.h"
+#include "widgets/WindowPlacement.h"
 
 #include <QCheckBox>
 #include <QComboBox>

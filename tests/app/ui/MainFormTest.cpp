@@ -5,8 +5,8 @@
 #include "app/RememberedAnswers.h"
 #include "app/ui/MainForm.h"
 #include "app/ui/OptionsDialog.h"
-#include "app/ui/PictureList.h"
 #include "support/DataModuleFixture.h"
+#include "widgets/PictureList.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "app/ui/WindowPlacement.h"
+#include "widgets/WindowPlacement.h"
 
 #include "app/SettingsFile.h"
 

@@ -1,7 +1,7 @@
-#include "app/ui/DialogHeader.h"
+#include "widgets/DialogHeader.h"
 
-#include "app/ui/ButtonRow.h"
-#include "app/ui/PictureList.h"
+#include "widgets/ButtonRow.h"
+#include "widgets/PictureList.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "app/ui/PictureList.h"
+#include "widgets/PictureList.h"
 
 #include "app/Prompter.h"
 #include "db/DatasetKind.h"
