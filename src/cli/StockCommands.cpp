@@ -194,7 +194,7 @@ bool IssueItem(TDM& dm, const IssueArgs& a, const QString& item, bool fromInput,
     }
     std::optional<Amount> part;
     if (mark >= 0) {
-        const AmountParse parsed = ParseAmount(quantity);
+        const AmountParse parsed = ParseAmountText(quantity);
         if (!parsed.value) {
             output.out(Line({"ERROR", Field(raw), Message("Menge ungültig. " + parsed.error)}));
             return false;
@@ -246,7 +246,7 @@ std::optional<IdArgs> ParseIdCommand(QStringList args, bool withQuantity, QStrin
             error = QStringLiteral("--quantity erwartet eine Menge.");
             return std::nullopt;
         }
-        const AmountParse parsed = ParseAmount(text);
+        const AmountParse parsed = ParseAmountText(text);
         if (!parsed.value) {
             error = QStringLiteral("--quantity: ") + parsed.error;
             return std::nullopt;
