@@ -49,6 +49,10 @@ private:
     void guarded(const std::function<void()>& work);
     void listingExecute(QAction* action);
     void backupExecute();
+    void restoreExecute();
+    // Closing and reopening around a backup or restore; reopen is the data module's start
+    // (a restored ledger may be older and need its upgrade).
+    struct BackupConnections dataConnections(bool restart);
     void openFolder(const QString& dir);
 
     TDM& dm_;
