@@ -23,6 +23,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -67,11 +69,30 @@ qint64 FolderBytes(const QStringList& files) {
     return total;
 }
 
-double Seconds(const std::function<void()>& work) {
+double CpuSeconds() {
+    double total = 0;
+    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage u{};
+        getrusage(who, &u);
+        total +=
+            u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    }
+    return total;
+}
+
+// Wall time and processor time (this process and its finished children) of one step; the
+// machine is shared, so the processor time is the steadier figure.
+struct Timing {
+    double wall;
+    double cpu;
+};
+
+Timing Seconds(const std::function<void()>& work) {
+    const double cpu = CpuSeconds();
     QElapsedTimer t;
     t.start();
     work();
-    return t.nsecsElapsed() / 1e9;
+    return {t.nsecsElapsed() / 1e9, CpuSeconds() - cpu};
 }
 
 bool Run(const QString& program, const QStringList& args, const QString& dir) {
@@ -82,9 +103,23 @@ bool Run(const QString& program, const QStringList& args, const QString& dir) {
     return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+Timing Median(std::vector<Timing> v) {
+    std::vector<double> wall, cpu;
+    for (const Timing& t : v) {
+        wall.push_back(t.wall);
+        cpu.push_back(t.cpu);
+    }
+    std::sort(wall.begin(), wall.end());
+    std::sort(cpu.begin(), cpu.end());
+    return {wall[wall.size() / 2], cpu[cpu.size() / 2]};
+}
+
+void Report(const char* what, Timing t, const Timing* base, const char* goal) {
+    std::printf("%-30s wall %7.2f s  cpu %7.2f s", what, t.wall, t.cpu);
+    if (base)
+        std::printf("  ratio wall %.2f, cpu %.2f (goal <= %s)", t.wall / base->wall,
+                    t.cpu / base->cpu, goal);
+    std::printf("\n");
 }
 
 } // namespace
@@ -121,7 +156,7 @@ int main(int argc, char** argv) {
     std::printf("data folder: %lld files, %.1f MiB\n", static_cast<long long>(files.size()),
                 FolderBytes(files) / 1048576.0);
 
-    std::vector<double> zipTimes, packTimes, backupTimes, unzipTimes, restoreTimes;
+    std::vector<Timing> zipTimes, packTimes, backupTimes, unzipTimes, restoreTimes;
     for (int r = 0; r < runs; ++r) {
         QFile::remove(out + "/zip.zip");
         zipTimes.push_back(Seconds([&] {
@@ -145,25 +180,24 @@ int main(int argc, char** argv) {
             kept = RestoreDataFolder(out + "/backup.zip").keptFolder;
         }));
         QDir(kept).removeRecursively(); // the same content as the restored folder
-        std::printf("round %d: zip %.2f s, pack %.2f s, backup %.2f s, unzip+check %.2f s, "
-                    "restore %.2f s\n",
-                    r + 1, zipTimes.back(), packTimes.back(), backupTimes.back(), unzipTimes.back(),
-                    restoreTimes.back());
+        std::printf("round %d (wall/cpu s): zip %.2f/%.2f, pack %.2f/%.2f, backup %.2f/%.2f, "
+                    "unzip+check %.2f/%.2f, restore %.2f/%.2f\n",
+                    r + 1, zipTimes.back().wall, zipTimes.back().cpu, packTimes.back().wall,
+                    packTimes.back().cpu, backupTimes.back().wall, backupTimes.back().cpu,
+                    unzipTimes.back().wall, unzipTimes.back().cpu, restoreTimes.back().wall,
+                    restoreTimes.back().cpu);
         std::fflush(stdout);
     }
-    const double zip = Median(zipTimes), pack = Median(packTimes), backup = Median(backupTimes),
+    const Timing zip = Median(zipTimes), pack = Median(packTimes), backup = Median(backupTimes),
                  unzip = Median(unzipTimes), restore = Median(restoreTimes);
     std::printf("archive: %.1f MiB (zip: %.1f MiB)\n",
                 QFileInfo(out + "/backup.zip").size() / 1048576.0,
                 QFileInfo(out + "/zip.zip").size() / 1048576.0);
-    std::printf("zip -r -6:                    %.2f s\n", zip);
-    std::printf("backup without read-back:     %.2f s  (%.2f x zip, goal <= 1.1)\n", pack,
-                pack / zip);
-    std::printf("backup with read-back:        %.2f s  (%.2f x zip, goal <= 1.3)\n", backup,
-                backup / zip);
-    std::printf("unzip + integrity check:      %.2f s\n", unzip);
-    std::printf("restore:                      %.2f s  (%.2f x unzip + check, goal <= 1.2)\n",
-                restore, restore / unzip);
+    Report("zip -r -6", zip, nullptr, nullptr);
+    Report("backup without read-back", pack, &zip, "1.1");
+    Report("backup with read-back", backup, &zip, "1.3");
+    Report("unzip + integrity check", unzip, nullptr, nullptr);
+    Report("restore", restore, &unzip, "1.2");
     QDir(out).removeRecursively();
     return 0;
 }
