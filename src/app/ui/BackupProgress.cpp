@@ -140,15 +140,17 @@ bool Backup(QWidget* owner, const BackupConnections& connections) {
     return BackupDataFolder(target, progress, connections);
 }
 
-bool Restore(QWidget* owner, const BackupConnections& connections) {
-    QFileDialog dialog(owner, "Datensicherung wiederherstellen", BackupDir(),
-                       "ZIP-Dateien (*.zip)");
-    dialog.setObjectName("dlgRestoreOpen");
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return false;
-    const QString archive = dialog.selectedFiles().constFirst();
+bool Restore(QWidget* owner, const BackupConnections& connections, QString archive) {
+    if (archive.isEmpty()) {
+        QFileDialog dialog(owner, "Datensicherung wiederherstellen", BackupDir(),
+                           "ZIP-Dateien (*.zip)");
+        dialog.setObjectName("dlgRestoreOpen");
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return false;
+        archive = dialog.selectedFiles().constFirst();
+    }
     SetBackupDir(QFileInfo(archive).absolutePath());
 
     BackupArchiveInfo info;

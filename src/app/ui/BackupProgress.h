@@ -48,7 +48,7 @@ bool Backup(QWidget* owner, const BackupConnections& connections);
 
 // Asks for a backup archive, checks it, asks whether to restore it (naming its date), then
 // restores it with the progress window; the connections are closed around it with the
-// data folder kept locked. True when restored.
-bool Restore(QWidget* owner, const BackupConnections& connections);
+// data folder kept locked. True when restored. A given archive skips the open dialog.
+bool Restore(QWidget* owner, const BackupConnections& connections, QString archive = {});
 
 } // namespace tessarel
