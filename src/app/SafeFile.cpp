@@ -14,6 +14,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -126,6 +127,20 @@ SafeFileWriter::SafeFileWriter(const QString& target)
         QFile::remove(temp_);
         Fail(QStringLiteral("angelegt"), target_, error);
     }
+#ifndef Q_OS_WIN
+    // The temporary file is private; the replacement gets the rights of the file it
+    // replaces, or those of any new file, so a shared settings file stays shared.
+    struct stat old {};
+    mode_t mode;
+    if (::stat(QFile::encodeName(target_).constData(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(file_.handle(), mode);
+#endif
 }
 
 SafeFileWriter::~SafeFileWriter() {

@@ -1,4 +1,5 @@
 #include "app/Backup.h"
+#include "ZipArchives.h"
 #include "app/AppPaths.h"
 #include "app/Clock.h"
 #include "app/Error.h"
@@ -19,6 +20,8 @@
 #include <zip.h>
 
 using namespace tessarel;
+using tessarel::test::FilesBelow;
+using tessarel::test::MakeArchive;
 using tessarel::test::ScriptedPrompter;
 using tessarel::test::TempDataFolder;
 
@@ -56,30 +59,6 @@ std::map<QString, EntryInfo> ReadArchive(const QString& path) {
     }
     zip_close(za);
     return result;
-}
-
-// Builds an archive with the given raw entry names and contents.
-void MakeArchive(const QString& path,
-                 const std::vector<std::pair<QByteArray, QByteArray>>& entries) {
-    int err = 0;
-    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    ASSERT_NE(za, nullptr);
-    for (const auto& [name, content] : entries) {
-        void* copy = malloc(size_t(content.size()));
-        memcpy(copy, content.constData(), size_t(content.size()));
-        zip_source_t* src = zip_source_buffer(za, copy, zip_uint64_t(content.size()), 1);
-        ASSERT_GE(zip_file_add(za, name.constData(), src, ZIP_FL_ENC_UTF_8), 0) << name.constData();
-    }
-    ASSERT_EQ(zip_close(za), 0);
-}
-
-QStringList FilesBelow(const QString& dir) {
-    QStringList files;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(dir).relativeFilePath(it.next());
-    files.sort();
-    return files;
 }
 
 struct CountingConnections {

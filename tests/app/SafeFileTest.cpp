@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -84,6 +85,18 @@ TEST(SafeFile, ReplacesWholeAndLeavesNothingBeside) {
     ReplaceFileContent(target, "zwei");
     EXPECT_EQ(ReadAll(target), QByteArray("zwei"));
     EXPECT_EQ(Entries(dir.path() + "/Unter"), QStringList{"messages.ini"});
+}
+
+TEST(SafeFile, ReplacementKeepsTheRightsOfTheFileItReplaces) {
+    QTemporaryDir dir;
+    const QString target = dir.path() + "/Tessarel.ini";
+    ReplaceFileContent(target, "neu");
+    EXPECT_TRUE(QFileInfo(target).permissions() & QFile::ReadOther) << "a new file as any other";
+    const auto shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                        QFile::WriteGroup | QFile::ReadOther;
+    QFile::setPermissions(target, shared);
+    ReplaceFileContent(target, "zwei");
+    EXPECT_EQ(QFileInfo(target).permissions() & ~(QFile::ReadUser | QFile::WriteUser), shared);
 }
 
 TEST(SafeFile, UncommittedWriterRemovesItsTemporaryFile) {

@@ -1,7 +1,9 @@
 #include "app/ui/BackupProgress.h"
 
 #include "app/AppPaths.h"
+#include "app/Error.h"
 #include "app/MessageDialog.h"
+#include "app/Restore.h"
 #include "app/Wait.h"
 
 #include <QApplication>
@@ -16,15 +18,15 @@
 
 namespace tessarel {
 
-BackupProgress::BackupProgress(QWidget* owner)
+BackupProgress::BackupProgress(QWidget* owner, const QString& title)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowStaysOnTopHint) {
     setObjectName("BackupProgress");
-    setWindowTitle(QString("%1 - Backup").arg(Paths().appTitle));
+    setWindowTitle(title.isEmpty() ? QString("%1 - Backup").arg(Paths().appTitle) : title);
     setFixedWidth(420);
 
-    auto* caption = new QLabel("Verarbeite:", this);
-    caption->setObjectName("lblVerarbeite");
+    caption_ = new QLabel("Verarbeite:", this);
+    caption_->setObjectName("lblVerarbeite");
     file_ = new QLabel("Datenaufbereitung ...", this);
     file_->setObjectName("lblFile");
     file_->setTextFormat(Qt::PlainText);
@@ -47,7 +49,7 @@ BackupProgress::BackupProgress(QWidget* owner)
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);
-    layout->addWidget(caption);
+    layout->addWidget(caption_);
     layout->addWidget(file_);
     layout->addSpacing(4);
     layout->addWidget(bar_);
@@ -72,6 +74,15 @@ void BackupProgress::started(int fileCount) {
 }
 
 void BackupProgress::packing(int index, const QString& path) {
+    showFile("Verarbeite:", index, path);
+}
+
+void BackupProgress::checking(int index, const QString& entry) {
+    showFile("Prüfe:", index, entry);
+}
+
+void BackupProgress::showFile(const QString& caption, int index, const QString& path) {
+    caption_->setText(caption);
     const QString shown = QDir::toNativeSeparators(path);
     file_->setText(file_->fontMetrics().elidedText(shown, Qt::ElideMiddle, file_->width()));
     file_->setToolTip(shown);
@@ -127,6 +138,32 @@ bool Backup(QWidget* owner, const BackupConnections& connections) {
 
     BackupProgress progress(owner);
     return BackupDataFolder(target, progress, connections);
+}
+
+bool Restore(QWidget* owner, const BackupConnections& connections, QString archive) {
+    if (archive.isEmpty()) {
+        QFileDialog dialog(owner, "Datensicherung wiederherstellen", BackupDir(),
+                           "ZIP-Dateien (*.zip)");
+        dialog.setObjectName("dlgRestoreOpen");
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return false;
+        archive = dialog.selectedFiles().constFirst();
+    }
+    SetBackupDir(QFileInfo(archive).absolutePath());
+
+    BackupArchiveInfo info;
+    try {
+        info = ReadBackupArchive(archive);
+    } catch (const TessarelError& e) {
+        ShowErrorMessage(e.message());
+        return false;
+    }
+    if (!AskYesNo("Bestätigung", RestoreQuestion(info, Paths().dataDir), 0, mtQuestion))
+        return false;
+    BackupProgress progress(owner, QString("%1 - Wiederherstellung").arg(Paths().appTitle));
+    return RestoreWithConnections(archive, progress, connections);
 }
 
 } // namespace tessarel

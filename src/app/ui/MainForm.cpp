@@ -27,6 +27,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -105,6 +106,8 @@ TMainForm::TMainForm(TDM& dm, QWidget* parent)
         addAction("aVerpackung", "Ver&packungen", "Importierte Verpackungen", 22, 90);
     QAction* aOptions = addAction("aOptions", "Eins&tellungen", {}, 10, 0);
     QAction* aBackup = addAction("aBackup", "&Datensicherung", {}, 18, 0);
+    QAction* aRestore =
+        addAction("aRestore", "&Wiederherstellen", "Datensicherung wiederherstellen", 19, 0);
     QAction* aHelp = addAction("aHelp", "&Onlinehilfe", {}, 20, 0);
     QAction* aAbout = addAction("aAbout", "In&formation", {}, 9, 0);
     QAction* aExit = addAction("aExit", "Bee&nden", {}, 11, 0);
@@ -129,6 +132,7 @@ TMainForm::TMainForm(TDM& dm, QWidget* parent)
                 "Die Einstellungen konnten nicht geöffnet werden.");
     });
     connect(aBackup, &QAction::triggered, this, &TMainForm::backupExecute);
+    connect(aRestore, &QAction::triggered, this, &TMainForm::restoreExecute);
     connect(aHelp, &QAction::triggered, this, [this] {
         guarded([this] {
             openOrComplain(WriteHelpPage(), "Onlinehilfe kann nicht geöffnet werden\r\rDie "
@@ -170,10 +174,13 @@ TMainForm::TMainForm(TDM& dm, QWidget* parent)
     row2->addLayout(Group(importsLabel_, {packageButton_}));
     row2->addStretch();
 
+    // "Wiederherstellen" needs a wider button; the row gives the room back in its spacing.
+    QToolButton* restoreButton = button(aRestore);
+    restoreButton->setFixedWidth(116);
     auto* row3 = new QHBoxLayout;
-    row3->setSpacing(24);
+    row3->setSpacing(16);
     row3->addLayout(Group(GroupLabel("Einstellungen und Sicherung", "lblEinstellungen", this),
-                          {button(aOptions), button(aBackup)}));
+                          {button(aOptions), button(aBackup), restoreButton}));
     row3->addLayout(Group(GroupLabel("Hilfe und Informationen", "lblHilfe", this),
                           {button(aHelp), button(aAbout)}));
     row3->addStretch();
@@ -282,11 +289,28 @@ void TMainForm::backupExecute() {
         return;
     if (!AskYesNo("Bestätigung", kBackupQuestion, 300, mtQuestion))
         return;
+    guarded([this] { Backup(this, dataConnections(false)); });
+}
+
+void TMainForm::restoreExecute() {
     guarded([this] {
-        BackupConnections connections{[this] { dm_.CloseConnections(); },
-                                      [this] { dm_.OpenConnections(); }};
-        Backup(this, connections);
+        if (Restore(this, dataConnections(true)))
+            updatePackageButton();
     });
+}
+
+BackupConnections TMainForm::dataConnections(bool restart) {
+    BackupConnections connections;
+    // The data folder stays locked meanwhile: no second copy can take the ledger.
+    connections.close = [this] { dm_.CloseConnectionsKeepLock(); };
+    if (restart)
+        connections.reopen = [this] { dm_.DataModuleCreate(); };
+    else
+        connections.reopen = [this] { dm_.OpenConnections(); };
+    // Without a database every button would only answer with an error: the program ends
+    // once the running action has returned.
+    connections.lost = [this] { QTimer::singleShot(0, this, &QWidget::close); };
+    return connections;
 }
 
 void TMainForm::openFolder(const QString& dir) {

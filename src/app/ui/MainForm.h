@@ -51,6 +51,10 @@ private:
     void guarded(const std::function<void()>& work, const QString& what = {});
     void listingExecute(QAction* action);
     void backupExecute();
+    void restoreExecute();
+    // Closing and reopening around a backup or restore; reopen is the data module's start
+    // (a restored ledger may be older and need its upgrade).
+    struct BackupConnections dataConnections(bool restart);
     void openFolder(const QString& dir);
     // Hands path to the desktop; when it cannot open it, failure (%1: the path) is shown.
     void openOrComplain(const QString& path, const QString& failure);

@@ -3,6 +3,7 @@
 #include "app/AppPaths.h"
 #include "app/Clock.h"
 #include "app/ui/BackupProgress.h"
+#include "db/TDM.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDataFolder.h"
 
@@ -121,6 +122,35 @@ TEST_F(BackupAction, CancelledSaveDialogTouchesNothing) {
     EXPECT_FALSE(Backup(nullptr, hooks()));
     EXPECT_TRUE(calls.isEmpty());
     EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(BackupAction, RestoreAsksWithTheBackupsDateAndPutsItBack) {
+    FixedClock clock(QDateTime(QDate(2026, 12, 13), QTime(9, 5, 7)));
+    SetClock(&clock);
+    TDM ledger; // a real data.db, which the restore checks
+    ledger.DataModuleCreate();
+    ledger.CloseConnections();
+    const QString archive = out.path() + "/Sicherung.zip";
+    answerSaveDialog(archive);
+    ASSERT_TRUE(Backup(nullptr, hooks()));
+    prompter.shown.clear();
+    calls.clear();
+
+    // The archive is handed over as the open dialog would (driving that plain Qt dialog
+    // through its asynchronous directory model is not reliable offscreen).
+    EXPECT_FALSE(Restore(nullptr, hooks(), archive)) << "the question is answered No";
+    EXPECT_TRUE(calls.isEmpty());
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].caption, "Bestätigung");
+    EXPECT_TRUE(prompter.shown[0].body.startsWith("Die Datensicherung vom 13.12.2026 09:05"))
+        << prompter.shown[0].body.toStdString();
+
+    prompter.answer(mrYes);
+    EXPECT_TRUE(Restore(nullptr, hooks(), archive));
+    SetClock(nullptr);
+    EXPECT_EQ(calls, QStringList({"close", "reopen"}));
+    EXPECT_TRUE(QDir(Paths().dataDir + "-vor-Wiederherstellung-20261213-090507").exists());
+    EXPECT_TRUE(prompter.lastText().startsWith("Wiederherstellen\rDie Datensicherung vom"));
 }
 
 } // namespace
