@@ -282,7 +282,9 @@ void TFormDBDatasetListing::openListDataset() {
         return;
     }
     dataset_.enableControls();
-    MakeGetText(*grid_);
+    // Widths are fitted to the rows; an empty list keeps the layout's widths.
+    if (!dataset_.isEmpty())
+        MakeGetText(*grid_);
     if (DatasetModel* model = grid_->datasetModel()) {
         connect(model, &DatasetModel::currentRowChanged, this,
                 &TFormDBDatasetListing::updateStatus);
