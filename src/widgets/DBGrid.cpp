@@ -46,6 +46,7 @@ protected:
 } // namespace
 
 DBGrid::DBGrid(QWidget* parent) : QTableView(parent) {
+    setObjectName("DBGrid");
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -246,6 +247,21 @@ void DBGrid::sortBy(const QString& field, bool clear) {
     showSortMarker();
     ds->first();
     emit sorted();
+}
+
+bool DBGrid::restoreSortOrder(const QString& stored) {
+    Dataset* ds = dataset();
+    if (!ds)
+        return false;
+    const std::vector<SortField> keys = ParseSortOrder(stored, ds->fieldNames());
+    ds->setIndexFieldNames(SortOrderText(keys));
+    if (keys.empty()) {
+        setSortMarker(QString(), SortMarker::None);
+        return stored.trimmed().isEmpty();
+    }
+    setSortMarker(keys.front().field,
+                  keys.front().descending ? SortMarker::Descending : SortMarker::Ascending);
+    return true;
 }
 
 void DBGrid::onTitleClicked(int section) {

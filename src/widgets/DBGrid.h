@@ -62,6 +62,10 @@ public:
     // ascending; clear (or the field "*") removes the sort. Sorts the stored rows and goes
     // to the first row.
     void sortBy(const QString& field, bool clear = false);
+    // Applies a stored sort order (the dataset's index field names) and shows its first
+    // field's marker; a stale or garbled order is ignored (false) and the rows keep the
+    // query's order.
+    bool restoreSortOrder(const QString& stored);
     // Title clicks sort by themselves unless switched off (the window then handles
     // titleClicked).
     void setSortOnTitleClick(bool on) { sortOnTitleClick_ = on; }

@@ -184,6 +184,14 @@ std::vector<qint64> DatasetModel::markedIds() const {
     return ids;
 }
 
+std::size_t DatasetModel::memoryUsage() const {
+    std::size_t bytes = sizeof(*this) + marks_.bucket_count() * sizeof(void*) +
+                        marks_.size() * (sizeof(qint64) + 2 * sizeof(void*));
+    for (const QString& t : titles_ + fields_)
+        bytes += sizeof(QString) + std::size_t(t.capacity()) * sizeof(QChar);
+    return bytes + std::size_t(columns_) * sizeof(DisplayRule);
+}
+
 // --- dataset notifications -----------------------------------------------------------------
 
 void DatasetModel::datasetReset(Dataset&) {

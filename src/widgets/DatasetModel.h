@@ -57,6 +57,9 @@ public:
     // IDs of the marked visible rows in their row order.
     std::vector<qint64> markedIds() const;
 
+    // Bytes the model holds beyond the dataset (for benchmarks).
+    std::size_t memoryUsage() const;
+
 signals:
     void currentRowChanged(int row);
     void stateChanged();

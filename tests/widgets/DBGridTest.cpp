@@ -3,14 +3,18 @@
 
 #include "widgets/DBGrid.h"
 #include "app/IniFile.h"
+#include "app/SettingsFile.h"
 #include "support/DataModuleFixture.h"
 #include "support/QtPrinters.h"
 #include "widgets/DatasetModel.h"
 #include "widgets/MyForm.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMainWindow>
 #include <QTest>
+#include <QToolTip>
 
 using namespace tessarel;
 using namespace tessarel::test;
@@ -109,6 +113,32 @@ TEST_F(Grid, TitleClicksSortTheStoredRowsAndKeepTheLayout) {
     EXPECT_EQ(grid.sortMarker(), DBGrid::SortMarker::None);
 }
 
+TEST_F(Grid, StoredSortOrderAppliesAndABadOneIsIgnored) {
+    EXPECT_TRUE(grid.restoreSortOrder("'NAME' DESC"));
+    EXPECT_EQ(dm->dsLieferant.indexFieldNames(), "NAME DESC");
+    EXPECT_EQ(grid.sortMarker(), DBGrid::SortMarker::Descending);
+    ClickTitle("NAME"); // the marker goes on from the stored order
+    EXPECT_EQ(dm->dsLieferant.indexFieldNames(), "NAME");
+    for (const char* bad : {"WEG DESC", "NAME; DROP TABLE LIEFERANT"}) {
+        EXPECT_FALSE(grid.restoreSortOrder(bad)) << bad;
+        EXPECT_EQ(dm->dsLieferant.indexFieldNames(), "") << bad;
+        EXPECT_EQ(grid.sortMarker(), DBGrid::SortMarker::None) << bad;
+    }
+}
+
+TEST_F(Grid, ClippedTextShowsWholeInItsTooltip) {
+    grid.setColumns({{"NAME", "NAME", 30, true}, {"LAND", "LAND", 300, true}});
+    auto tipAt = [&](const QString& field) {
+        const QRect cell = grid.visualRect(grid.model()->index(0, grid.columnOfField(field)));
+        QHelpEvent help(QEvent::ToolTip, cell.center(),
+                        grid.viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(grid.viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tipAt("LAND"), "");
+    EXPECT_EQ(tipAt("NAME"), dm->dsLieferant.value(0, "NAME").toString());
+}
+
 TEST_F(Grid, CurrentRowAndScreenPositionFollowTheDataset) {
     Dataset& ds = dm->dsLieferant;
     ds.setCurrentRow(30);
@@ -148,6 +178,23 @@ TEST(MyForm, MinimisingAModalWindowMinimisesTheMainWindowInstead) {
     EXPECT_FALSE(form.isMinimized());
     EXPECT_TRUE(main.isMinimized());
     form.accept();
+}
+
+TEST(MyForm, KeepsPlacementAndStateInItsSection) {
+    AppSettings().eraseSection("FormProbe");
+    {
+        TMyForm form(nullptr, "FormProbe");
+        form.resize(640, 480);
+        form.show();
+        form.move(120, 90);
+        form.showMaximized();
+        form.accept();
+    }
+    EXPECT_EQ(AppSettings().readInteger("FormProbe", "WindowState", 0), 2);
+    TMyForm again(nullptr, "FormProbe");
+    again.show();
+    EXPECT_TRUE(again.isMaximized());
+    again.reject();
 }
 
 } // namespace
