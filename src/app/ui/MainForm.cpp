@@ -12,6 +12,7 @@
 #include "app/ui/SplashForm.h"
 #include "db/Maintenance.h"
 #include "db/TDM.h"
+#include "masterdata/ui/DatasetListing.h"
 #include "widgets/ButtonRow.h"
 #include "widgets/PictureList.h"
 #include "widgets/WindowPlacement.h"
@@ -67,7 +68,12 @@ QVBoxLayout* Group(QLabel* label, const QList<QToolButton*>& buttons) {
     return group;
 }
 
-void DefaultListing(QWidget*, TDM&, tDatasetType kind) {
+void DefaultListing(QWidget* owner, TDM& dm, tDatasetType kind) {
+    if (kind == tdsLieferant || kind == tdsSprengmittel || kind == tdsLagerverwalter ||
+        kind == tdsEmpfaenger || kind == tdsVerpackung) {
+        ShowDatasetListing(owner, dm, kind);
+        return;
+    }
     ShowMessageBox("Information",
                    QString("%1\r\rDiese Liste steht in dieser Programmversion noch nicht zur "
                            "Verfügung.")

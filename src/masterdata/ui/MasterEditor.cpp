@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QShowEvent>
 
 namespace tessarel {
 
@@ -91,8 +92,16 @@ void MasterEditor::finishLayout(QWidget* content) {
     btnOk_ = LayOutOkCancelDialog(this, header_, content);
     btnCancel_ = findChild<QPushButton*>("btnCancel");
     btnOk_->setEnabled(false);
-    if (!RestorePlacement(this, section(), false))
-        CenterWindow(this, parentWidget());
+}
+
+void MasterEditor::showEvent(QShowEvent* event) {
+    // Placed once its size is known, so a centred window stays on the screen.
+    if (!placed_) {
+        placed_ = true;
+        if (!RestorePlacement(this, section(), false))
+            CenterWindow(this, parentWidget());
+    }
+    QDialog::showEvent(event);
 }
 
 void MasterEditor::change() {

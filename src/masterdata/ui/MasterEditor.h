@@ -32,6 +32,7 @@ protected:
     MasterEditor(TDM& dm, tDatasetType kind, tActionType action, const QString& infoArticle,
                  QWidget* owner);
 
+    void showEvent(QShowEvent* event) override;
     // Lays out header, content and buttons; call once the content is built.
     void finishLayout(QWidget* content);
     // Writes what the user changed into the dataset's row before it is posted.
@@ -69,6 +70,7 @@ private:
     bool inserting_ = false;
     bool building_ = true;
     bool closing_ = false;
+    bool placed_ = false;
 };
 
 // Click on a caption label focuses the control it names when that one can take it.
