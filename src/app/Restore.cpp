@@ -8,6 +8,7 @@
 #include "app/SafeFile.h"
 #include "app/SettingsFile.h"
 #include "db/Connection.h"
+#include "db/DatabaseCheck.h"
 #include "db/TDM.h"
 
 #include <QDir>
@@ -175,13 +176,11 @@ void CheckRestoredDatabases(const QString& folder) {
         }
         QStringList problems;
         try {
-            Statement check(connection, "PRAGMA integrity_check;");
-            while (check.step())
-                problems << check.text(0);
+            problems = ReadAllPages(connection, false);
         } catch (const TessarelError& e) {
             problems << e.message();
         }
-        if (problems != QStringList{"ok"})
+        if (!problems.isEmpty())
             throw TessarelError(QString("Wiederherstellen\r\rDie Datenbank %1 der "
                                         "Datensicherung ist beschädigt. Es wurde nichts "
                                         "geändert.\r%2")

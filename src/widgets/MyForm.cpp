@@ -5,7 +5,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QMainWindow>
+#include <QDialog>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -23,8 +23,11 @@ TMyForm::TMyForm(QWidget* parent, const QString& section, bool withSize)
 }
 
 QWidget* TMyForm::mainWindow() {
+    // The program's main window is a plain top-level window, not necessarily a QMainWindow:
+    // the one visible normal window that is no dialog.
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<QMainWindow*>(w) && !w->parentWidget())
+        if (!w->parentWidget() && w->isVisible() && !qobject_cast<QDialog*>(w) &&
+            w->windowType() == Qt::Window)
             return w;
     return nullptr;
 }

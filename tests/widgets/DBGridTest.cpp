@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
-#include <QMainWindow>
 #include <QTest>
 #include <QToolTip>
 
@@ -166,7 +165,8 @@ TEST_F(Grid, CtrlAndShiftClicksMarkRowsByID) {
 }
 
 TEST(MyForm, MinimisingAModalWindowMinimisesTheMainWindowInstead) {
-    QMainWindow main;
+    // The program's main window is a plain top-level widget, not a QMainWindow.
+    QWidget main;
     main.show();
     TMyForm form(&main, QString());
     QObject::connect(&form, &QDialog::rejected, [] { FAIL() << "dialog was cancelled"; });
