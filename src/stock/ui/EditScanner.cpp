@@ -1,0 +1,200 @@
+#include "stock/ui/EditScanner.h"
+
+#include "app/Error.h"
+#include "app/Guards.h"
+#include "app/MessageDialog.h"
+#include "app/Prompter.h"
+#include "app/ui/DialogHeader.h"
+#include "db/Dataset.h"
+#include "db/TDM.h"
+#include "masterdata/ui/LookupBoxes.h"
+#include "masterdata/ui/MasterEditor.h"
+#include "stock/Receipt.h"
+#include "widgets/LookupComboBox.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace tessarel {
+
+namespace {
+
+constexpr int kTagStorekeeper = 10;
+constexpr int kTagSupplier = 20;
+constexpr int kTagArticle = 40;
+
+// Holds ListBusy for one scan, released on every path.
+class BusyScope {
+public:
+    BusyScope() { ListBusy() = true; }
+    ~BusyScope() { ListBusy() = false; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+};
+
+} // namespace
+
+TFormEditScanner::TFormEditScanner(TDM& dm, tDatasetType kind, QWidget* owner)
+    : TMyForm(owner, QStringLiteral("FormEdit%1").arg(GetNamePath(kind, true)), false), dm_(dm),
+      kind_(kind) {
+    setObjectName("TFormEditScanner");
+    const QString single = GetNamePath(kind, true);
+    headerText_ = QStringLiteral("%1 hinzufügen").arg(single);
+    setWindowTitle(headerText_);
+    auto* header = new DialogHeader(
+        headerText_, QStringLiteral("In diesem Dialog können Sie einen %1 hinzufügen").arg(single),
+        GetIconNr(kind), QColor(0xea, 0xf1, 0xf8), this);
+
+    auto* tabs = new QTabWidget(this);
+    tabs->setObjectName("PageControl");
+    auto* page = new QWidget(tabs);
+    page->setObjectName("tabDaten");
+    tabs->addTab(page, QStringLiteral(" %1 ").arg(single));
+    auto* grid = new QGridLayout(page);
+    grid->setColumnStretch(1, 1);
+    storekeeper_ =
+        addBox(grid, QStringLiteral("Lagerverwalter:"), "dbeID_LAGERVERWALTER", kTagStorekeeper);
+    article_ = addBox(grid, QStringLiteral("Sprengmittel:"), "dbeID_SPRENGMITTEL", kTagArticle);
+    supplier_ = addBox(grid, QStringLiteral("Lieferant:"), "dbeID_LIEFERANT", kTagSupplier);
+
+    code_ = new QLineEdit(page);
+    code_->setObjectName("dbeProduktcode");
+    // Typed and pasted text alike: printable ASCII only, as a product code is.
+    code_->setValidator(
+        new QRegularExpressionValidator(QRegularExpression("[\\x20-\\x7E]*"), code_));
+    auto* codeLabel = new QLabel(QStringLiteral("Produktcode:"), page);
+    codeLabel->setObjectName("lblProduktcode");
+    LabelFocusControl(codeLabel, code_);
+    const int row = grid->rowCount();
+    grid->addWidget(codeLabel, row, 0);
+    grid->addWidget(code_, row, 1);
+    auto* matrix = new QLabel(QStringLiteral("Datamatrix Code"), page);
+    matrix->setObjectName("lblMatrixCode");
+    matrix->setEnabled(false);
+    grid->addWidget(matrix, row + 1, 1);
+    btnHandup_ = new QPushButton(page);
+    btnHandup_->setObjectName("btnHandup");
+    btnHandup_->setFlat(true);
+    btnHandup_->setText(QStringLiteral("✔"));
+    btnHandup_->setEnabled(false);
+    btnHandup_->hide();
+    grid->addWidget(btnHandup_, row, 2);
+    auto* hint = new QLabel(
+        QStringLiteral("HINWEIS! - Machen Sie eine Handeingabe des Produktcodes dann beachten "
+                       "Sie sich dass Dieser nur einmal vorkommen kann und den Richtlinien "
+                       "entspricht! Beispiel: DE0338000196207005326"),
+        page);
+    hint->setObjectName("lblHinweis");
+    hint->setWordWrap(true);
+    hint->setEnabled(false);
+    grid->addWidget(hint, row + 2, 0, 1, 3);
+    grid->setRowStretch(row + 3, 1);
+
+    btnScan_ = new QPushButton(QStringLiteral("Scannen"), this);
+    btnScan_->setObjectName("btnScan");
+    btnScan_->setDefault(true);
+    auto* btnClose = new QPushButton(QStringLiteral("Fertig"), this);
+    btnClose->setObjectName("btnClose");
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnScan_);
+    buttons->addWidget(btnClose);
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(header);
+    column->addWidget(tabs, 1);
+    column->addLayout(buttons);
+
+    connect(btnScan_, &QPushButton::clicked, this, &TFormEditScanner::btnScanClick);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    CloseupChange();
+}
+
+LookupComboBox* TFormEditScanner::addBox(QGridLayout* grid, const QString& caption,
+                                         const char* name, int tag) {
+    auto* box = new LookupComboBox(grid->parentWidget());
+    box->setObjectName(name);
+    box->setTag(tag);
+    std::vector<std::pair<int, QString>> items;
+    for (const LookupRow& r : LookupRows(dm_, tag))
+        items.emplace_back(r.id, r.text);
+    box->setItems(items);
+    box->selectId(-1);
+    auto* label = new QLabel(caption, grid->parentWidget());
+    label->setObjectName("lbl" + QString(name).mid(6));
+    LabelFocusControl(label, box);
+    const int row = grid->rowCount();
+    grid->addWidget(label, row, 0);
+    grid->addWidget(box, row, 1);
+    connect(box, &QComboBox::currentIndexChanged, this, &TFormEditScanner::CloseupChange);
+    return box;
+}
+
+void TFormEditScanner::CloseupChange() {
+    bool filled = true;
+    for (LookupComboBox* box : {storekeeper_, article_, supplier_})
+        filled = filled && box && box->currentId() > 0;
+    code_->setReadOnly(!filled);
+    btnScan_->setEnabled(filled);
+    if (filled && isVisible() && !QApplication::activePopupWidget())
+        code_->setFocus();
+}
+
+void TFormEditScanner::btnScanClick() {
+    if (ListBusy()) {
+        // A scan that arrives while another one is stored is refused audibly.
+        CurrentPrompter().beep();
+        return;
+    }
+    if (!btnScan_->isEnabled())
+        return;
+    BusyScope busy;
+    WaitCursor wait;
+    btnHandup_->hide();
+    try {
+        QString code;
+        if (NormalizeScannedCode(code_->text(), code)) {
+            code_->setText(code);
+            const int id =
+                ReceiveCode(dm_, ReceiptRequest{storekeeper_->currentId(), supplier_->currentId(),
+                                                article_->currentId(), code});
+            FLastProductID = id;
+            if (Dataset* ds = dm_.GetDataSet(kind_); ds && ds->isOpen()) {
+                ds->refreshRows({id});
+                const int row = ds->rowOfKey(id);
+                if (row >= 0)
+                    ds->setCurrentRow(row);
+            }
+            btnHandup_->show();
+            CurrentPrompter().beep();
+        }
+    } catch (const TessarelError& e) {
+        QString message = e.message();
+        if (message.toUpper().startsWith("UNIQUE CONSTRAINT FAILED:"))
+            message = kAlreadyReceivedText;
+        if (!message.isEmpty())
+            ShowMessageBox(QStringLiteral("Fehler"), headerText_ + "\r\r" + message, 0, mtError);
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+    }
+    code_->setFocus();
+    code_->selectAll();
+}
+
+void TFormEditScanner::showEvent(QShowEvent* event) {
+    TMyForm::showEvent(event);
+    storekeeper_->setFocus();
+    CloseupChange();
+}
+
+bool EditScanner(QWidget* owner, TDM& dm, tDatasetType kind) {
+    TFormEditScanner form(dm, kind, owner);
+    return form.exec() == QDialog::Accepted;
+}
+
+} // namespace tessarel
