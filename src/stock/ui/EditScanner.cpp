@@ -44,11 +44,16 @@ TFormEditScanner::TFormEditScanner(TDM& dm, tDatasetType kind, QWidget* owner)
     : TMyForm(owner, QStringLiteral("FormEdit%1").arg(GetNamePath(kind, true)), false), dm_(dm),
       kind_(kind) {
     setObjectName("TFormEditScanner");
+    Dataset* ds = dm_.GetDataSet(kind);
+    editing_ = ds && ds->state() == DatasetState::Edit;
+    if (editing_)
+        editId_ = ds->field("ID").toInt();
     const QString single = GetNamePath(kind, true);
-    headerText_ = QStringLiteral("%1 hinzufügen").arg(single);
+    const QString verb = editing_ ? QStringLiteral("bearbeiten") : QStringLiteral("hinzufügen");
+    headerText_ = QStringLiteral("%1 %2").arg(single, verb);
     setWindowTitle(headerText_);
     auto* header = new DialogHeader(
-        headerText_, QStringLiteral("In diesem Dialog können Sie einen %1 hinzufügen").arg(single),
+        headerText_, QStringLiteral("In diesem Dialog können Sie einen %1 %2").arg(single, verb),
         GetIconNr(kind), QColor(0xea, 0xf1, 0xf8), this);
 
     auto* tabs = new QTabWidget(this);
@@ -101,10 +106,24 @@ TFormEditScanner::TFormEditScanner(TDM& dm, tDatasetType kind, QWidget* owner)
     btnScan_->setDefault(true);
     auto* btnClose = new QPushButton(QStringLiteral("Fertig"), this);
     btnClose->setObjectName("btnClose");
+    auto* btnCancel = new QPushButton(QStringLiteral("Abbrechen"), this);
+    btnCancel->setObjectName("btnCancel");
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(btnScan_);
     buttons->addWidget(btnClose);
+    buttons->addWidget(btnCancel);
+    // Scan mode ends only with "Fertig"; edit mode with Ok or "Abbrechen".
+    btnClose->setVisible(!editing_);
+    btnCancel->setVisible(editing_);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    if (editing_) {
+        btnScan_->setText(QStringLiteral("Ok"));
+        code_->setText(ds->field("PRODUKTCODE").toString());
+        storekeeper_->selectId(ds->field("ID_LAGERVERWALTER").toInt());
+        article_->selectId(ds->field("ID_SPRENGMITTEL").toInt());
+        supplier_->selectId(ds->field("ID_LIEFERANT").toInt());
+    }
     auto* column = new QVBoxLayout(this);
     column->addWidget(header);
     column->addWidget(tabs, 1);
@@ -153,26 +172,58 @@ void TFormEditScanner::btnScanClick() {
     }
     if (!btnScan_->isEnabled())
         return;
-    BusyScope busy;
-    WaitCursor wait;
-    btnHandup_->hide();
+    if (editing_ && code_->text().trimmed().size() < 7) {
+        CurrentPrompter().beep();
+        return;
+    }
+    bool stored = false;
+    {
+        BusyScope busy;
+        WaitCursor wait;
+        btnHandup_->hide();
+        stored = scanOnce();
+    }
+    code_->setFocus();
+    code_->selectAll();
+    if (!stored)
+        return;
+    if (editing_) {
+        accept();
+    } else {
+        btnHandup_->show();
+        CurrentPrompter().beep();
+    }
+}
+
+bool TFormEditScanner::scanOnce() {
     try {
         QString code;
-        if (NormalizeScannedCode(code_->text(), code)) {
-            code_->setText(code);
-            const int id =
-                ReceiveCode(dm_, ReceiptRequest{storekeeper_->currentId(), supplier_->currentId(),
-                                                article_->currentId(), code});
-            FLastProductID = id;
-            if (Dataset* ds = dm_.GetDataSet(kind_); ds && ds->isOpen()) {
-                ds->refreshRows({id});
-                const int row = ds->rowOfKey(id);
-                if (row >= 0)
-                    ds->setCurrentRow(row);
-            }
-            btnHandup_->show();
-            CurrentPrompter().beep();
+        if (!NormalizeScannedCode(code_->text(), code)) {
+            // Edit mode stays open on a refused code and says so.
+            if (editing_)
+                CurrentPrompter().beep();
+            return false;
         }
+        code_->setText(code);
+        const ReceiptRequest request{storekeeper_->currentId(), supplier_->currentId(),
+                                     article_->currentId(), code};
+        Dataset* ds = dm_.GetDataSet(kind_);
+        int id = editId_;
+        if (editing_) {
+            UpdateReceipt(dm_, editId_, request);
+            // The row was written by the core: the dataset's own edit has nothing to post.
+            ds->cancel();
+        } else {
+            id = ReceiveCode(dm_, request);
+        }
+        FLastProductID = id;
+        if (ds && ds->isOpen()) {
+            ds->refreshRows({id});
+            const int row = ds->rowOfKey(id);
+            if (row >= 0)
+                ds->setCurrentRow(row);
+        }
+        return true;
     } catch (const TessarelError& e) {
         QString message = e.message();
         if (message.toUpper().startsWith("UNIQUE CONSTRAINT FAILED:"))
@@ -182,13 +233,24 @@ void TFormEditScanner::btnScanClick() {
     } catch (const std::exception& e) {
         ShowErrorMessage(e);
     }
-    code_->setFocus();
-    code_->selectAll();
+    return false;
+}
+
+void TFormEditScanner::done(int result) {
+    if (Dataset* ds = dm_.GetDataSet(kind_);
+        ds && ds->isOpen() && ds->state() != DatasetState::Browse)
+        ds->cancel();
+    TMyForm::done(result);
 }
 
 void TFormEditScanner::showEvent(QShowEvent* event) {
     TMyForm::showEvent(event);
-    storekeeper_->setFocus();
+    if (editing_) {
+        code_->setFocus();
+        code_->selectAll();
+    } else {
+        storekeeper_->setFocus();
+    }
     CloseupChange();
 }
 

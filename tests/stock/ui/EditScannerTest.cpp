@@ -119,3 +119,38 @@ TEST_F(EditScannerReceipt, ARefusedCodeStoresNothingAndKeepsTheChoice) {
     EXPECT_EQ(dm->dsLagereingang.rowCount(), 1);
     EXPECT_TRUE(child<QPushButton>("btnScan")->isEnabled());
 }
+
+TEST_F(EditScannerReceipt, EditModeGivesTheReceiptTheChosenArticleOnOk) {
+    dm->Connection.exec(
+        "INSERT INTO SPRENGMITTEL VALUES (2, 9, 'H2', 'Rolle', 25, 20, 'MTR', '0065', '1.4S');"
+        "INSERT INTO LAGER VALUES (1, '2026-12-01 08:00:00', 'DE0338000196207005326', 1, 100, "
+        "1, 1, 1, 0, NULL);");
+    form.reset();
+    Dataset& listing = dm->dsLagereingang;
+    listing.refresh();
+    ASSERT_TRUE(listing.locate("ID", 1));
+    listing.edit();
+    form = std::make_unique<TFormEditScanner>(*dm, tdsLagereingang);
+    form->show();
+    auto* ok = child<QPushButton>("btnScan");
+    EXPECT_EQ(ok->text(), "Ok");
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_FALSE(child<QPushButton>("btnClose")->isVisible());
+    EXPECT_TRUE(child<QPushButton>("btnCancel")->isVisible());
+    EXPECT_EQ(child<QLineEdit>("dbeProduktcode")->text(), kCode);
+
+    // A code too short to be one keeps the dialog open with the error beep.
+    const int beeps = prompter.beeps;
+    scan("DE033");
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_GT(prompter.beeps, beeps);
+
+    child<LookupComboBox>("dbeID_SPRENGMITTEL")->selectId(2);
+    scan(kCode);
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LAGER WHERE ID=1 AND ID_SPRENGMITTEL=2 AND "
+                    "LAGER_MENGE=25 AND LAGER_NEM=20 AND EINGANG='2026-12-01 08:00:00'"),
+              1);
+    EXPECT_EQ(listing.state(), DatasetState::Browse);
+    EXPECT_EQ(listing.field("ID_SPRENGMITTEL").toInt(), 2);
+}
