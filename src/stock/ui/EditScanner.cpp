@@ -3,16 +3,20 @@
 #include "app/Error.h"
 #include "app/Guards.h"
 #include "app/MessageDialog.h"
+#include "app/ProgramSettings.h"
 #include "app/Prompter.h"
+#include "app/SettingsFile.h"
 #include "app/ui/DialogHeader.h"
 #include "db/Dataset.h"
 #include "db/TDM.h"
 #include "masterdata/ui/LookupBoxes.h"
 #include "masterdata/ui/MasterEditor.h"
+#include "stock/Issue.h"
 #include "stock/Receipt.h"
 #include "widgets/LookupComboBox.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +31,7 @@ namespace {
 
 constexpr int kTagStorekeeper = 10;
 constexpr int kTagSupplier = 20;
+constexpr int kTagRecipient = 30;
 constexpr int kTagArticle = 40;
 
 // Holds ListBusy for one scan, released on every path.
@@ -42,10 +47,10 @@ public:
 
 TFormEditScanner::TFormEditScanner(TDM& dm, tDatasetType kind, QWidget* owner)
     : TMyForm(owner, QStringLiteral("FormEdit%1").arg(GetNamePath(kind, true)), false), dm_(dm),
-      kind_(kind) {
+      kind_(kind), issuing_(kind == tdsLagerausgang), questions_(dm, this) {
     setObjectName("TFormEditScanner");
     Dataset* ds = dm_.GetDataSet(kind);
-    editing_ = ds && ds->state() == DatasetState::Edit;
+    editing_ = !issuing_ && ds && ds->state() == DatasetState::Edit;
     if (editing_)
         editId_ = ds->field("ID").toInt();
     const QString single = GetNamePath(kind, true);
@@ -65,8 +70,43 @@ TFormEditScanner::TFormEditScanner(TDM& dm, tDatasetType kind, QWidget* owner)
     grid->setColumnStretch(1, 1);
     storekeeper_ =
         addBox(grid, QStringLiteral("Lagerverwalter:"), "dbeID_LAGERVERWALTER", kTagStorekeeper);
-    article_ = addBox(grid, QStringLiteral("Sprengmittel:"), "dbeID_SPRENGMITTEL", kTagArticle);
-    supplier_ = addBox(grid, QStringLiteral("Lieferant:"), "dbeID_LIEFERANT", kTagSupplier);
+    if (issuing_) {
+        auto* issuer = new QLabel(QStringLiteral("Warenausgeber"), page);
+        issuer->setObjectName("lblWarenausgeber");
+        issuer->setEnabled(false);
+        grid->addWidget(issuer, grid->rowCount(), 1);
+        recipient_ = addBox(grid, QStringLiteral("Empfaenger:"), "dbeID_EMPFAENGER", kTagRecipient);
+        reason_ = new QLineEdit(page);
+        reason_->setObjectName("dbeAusgabegrund");
+        reason_->setMaxLength(kMaxReasonLength);
+        auto* reasonLabel = new QLabel(QStringLiteral("Ausgabegrund:"), page);
+        reasonLabel->setObjectName("lblAusgabegrund");
+        LabelFocusControl(reasonLabel, reason_);
+        const int at = grid->rowCount();
+        grid->addWidget(reasonLabel, at, 0);
+        grid->addWidget(reason_, at, 1);
+        cbTeilmenge_ = new QCheckBox(QStringLiteral("Teilmenge:"), page);
+        cbTeilmenge_->setObjectName("cbTeilmenge");
+        auto* toggle = new QPushButton(QStringLiteral("Verarbeitung einschalten"), page);
+        toggle->setObjectName("lblTeilmenge");
+        toggle->setFlat(true);
+        connect(toggle, &QPushButton::clicked, cbTeilmenge_, &QCheckBox::toggle);
+        const bool offered = CurrentSettings().subset == 1;
+        cbTeilmenge_->setVisible(offered);
+        cbTeilmenge_->setEnabled(offered);
+        toggle->setVisible(offered);
+        cbTeilmenge_->setChecked(AppSettings().readInteger(settingsSection(), "cbTeilmenge", 0) !=
+                                 0);
+        connect(cbTeilmenge_, &QCheckBox::toggled, this, [this](bool on) {
+            AppSettings().writeInteger(settingsSection(), "cbTeilmenge", on ? 1 : 0);
+        });
+        const int tr = grid->rowCount();
+        grid->addWidget(cbTeilmenge_, tr, 0);
+        grid->addWidget(toggle, tr, 1, Qt::AlignLeft);
+    } else {
+        article_ = addBox(grid, QStringLiteral("Sprengmittel:"), "dbeID_SPRENGMITTEL", kTagArticle);
+        supplier_ = addBox(grid, QStringLiteral("Lieferant:"), "dbeID_LIEFERANT", kTagSupplier);
+    }
 
     code_ = new QLineEdit(page);
     code_->setObjectName("dbeProduktcode");
@@ -151,13 +191,14 @@ LookupComboBox* TFormEditScanner::addBox(QGridLayout* grid, const QString& capti
     grid->addWidget(label, row, 0);
     grid->addWidget(box, row, 1);
     connect(box, &QComboBox::currentIndexChanged, this, &TFormEditScanner::CloseupChange);
+    boxes_.push_back(box);
     return box;
 }
 
 void TFormEditScanner::CloseupChange() {
     bool filled = true;
-    for (LookupComboBox* box : {storekeeper_, article_, supplier_})
-        filled = filled && box && box->currentId() > 0;
+    for (LookupComboBox* box : boxes_)
+        filled = filled && box->currentId() > 0;
     code_->setReadOnly(!filled);
     btnScan_->setEnabled(filled);
     if (filled && isVisible() && !QApplication::activePopupWidget())
@@ -205,6 +246,8 @@ bool TFormEditScanner::scanOnce() {
             return false;
         }
         code_->setText(code);
+        if (issuing_)
+            return issueCode(code) > 0;
         const ReceiptRequest request{storekeeper_->currentId(), supplier_->currentId(),
                                      article_->currentId(), code};
         Dataset* ds = dm_.GetDataSet(kind_);
@@ -217,12 +260,7 @@ bool TFormEditScanner::scanOnce() {
             id = ReceiveCode(dm_, request);
         }
         FLastProductID = id;
-        if (ds && ds->isOpen()) {
-            ds->refreshRows({id});
-            const int row = ds->rowOfKey(id);
-            if (row >= 0)
-                ds->setCurrentRow(row);
-        }
+        showRows(kind_, {id});
         return true;
     } catch (const TessarelError& e) {
         QString message = e.message();
@@ -234,6 +272,38 @@ bool TFormEditScanner::scanOnce() {
         ShowErrorMessage(e);
     }
     return false;
+}
+
+int TFormEditScanner::issueCode(const QString& code) {
+    IssueRequest request;
+    request.issuer = storekeeper_->currentId();
+    request.recipient = recipient_->currentId();
+    request.reason = reason_->text();
+    request.code = code;
+    request.teilmenge = cbTeilmenge_->isEnabled() && cbTeilmenge_->isChecked();
+    request.heading = headerText_;
+    const IssueResult result = IssueCode(dm_, request, questions_);
+    if (!result.stored || result.rows.empty())
+        return 0;
+    std::vector<qint64> issued, units;
+    for (const IssuedRow& r : result.rows) {
+        issued.push_back(r.ausgangId);
+        units.push_back(r.lagerId);
+    }
+    FLastProductID = result.rows.back().ausgangId;
+    showRows(tdsLagereingang, units);
+    showRows(kind_, issued);
+    return FLastProductID;
+}
+
+void TFormEditScanner::showRows(tDatasetType kind, const std::vector<qint64>& ids) {
+    Dataset* ds = dm_.GetDataSet(kind);
+    if (!ds || !ds->isOpen())
+        return;
+    ds->refreshRows(ids);
+    const int row = ds->rowOfKey(ids.back());
+    if (row >= 0)
+        ds->setCurrentRow(row);
 }
 
 void TFormEditScanner::done(int result) {

@@ -154,3 +154,54 @@ TEST_F(EditScannerReceipt, EditModeGivesTheReceiptTheChosenArticleOnOk) {
     EXPECT_EQ(listing.state(), DatasetState::Browse);
     EXPECT_EQ(listing.field("ID_SPRENGMITTEL").toInt(), 2);
 }
+
+namespace {
+
+class EditScannerIssue : public EditScannerReceipt {
+protected:
+    void SetUp() override {
+        EditScannerReceipt::SetUp();
+        dm->Connection.exec(
+            "INSERT INTO EMPFAENGER (ID,NAME,STRASSE,PLZ,ORT,ERLAUBNIS_GUELTIG_BIS,"
+            "AUSWEIS_GUELTIG_BIS,ERLAUBNIS_SPRENGG) VALUES "
+            "(2,'Bau GmbH','Str. 2','22222','Ort','2027-12-31','2027-06-30',0);"
+            "INSERT INTO LAGER VALUES (1, '2026-12-01 08:00:00', 'DE0338000196207005326', 1, "
+            "500, 5, 1, 1, 0, NULL);");
+        LoadSettings(dm->dsEinstellung);
+        form.reset();
+        dm->dsLagereingang.refresh();
+        dm->dsLagerausgang.open();
+        form = std::make_unique<TFormEditScanner>(*dm, tdsLagerausgang);
+        form->show();
+    }
+    void TearDown() override {
+        form.reset();
+        dm->dsLagerausgang.close();
+        EditScannerReceipt::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(EditScannerIssue, AScanIssuesTheUnitToTheChosenRecipient) {
+    EXPECT_EQ(form->findChild<QWidget*>("dbeID_SPRENGMITTEL"), nullptr);
+    EXPECT_EQ(form->findChild<QWidget*>("dbeID_LIEFERANT"), nullptr);
+    EXPECT_TRUE(child("cbTeilmenge")->isVisible());
+    EXPECT_TRUE(child("lblWarenausgeber")->isVisible());
+    choose("dbeID_LAGERVERWALTER");
+    EXPECT_FALSE(child<QPushButton>("btnScan")->isEnabled());
+    child<LookupComboBox>("dbeID_EMPFAENGER")->selectId(2);
+    ASSERT_TRUE(child<QPushButton>("btnScan")->isEnabled());
+    QTest::keyClicks(child<QLineEdit>("dbeAusgabegrund"), "Baustelle");
+
+    scan(kCode);
+    ASSERT_EQ(prompter.shown.size(), 0u) << prompter.lastText().toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM AUSGANG WHERE ID_LAGEREINGANG=1 AND ID_EMPFAENGER=2 "
+                    "AND ID_AUSGEBER=1 AND AUSGANG_MENGE=500 AND AUSGABEGRUND='Baustelle'"),
+              1);
+    Dataset& issues = dm->dsLagerausgang;
+    ASSERT_EQ(issues.rowCount(), 1);
+    EXPECT_EQ(issues.keyOfRow(issues.currentRow()), form->lastProductId());
+    Dataset& stock = dm->dsLagereingang;
+    EXPECT_EQ(stock.amountValue(stock.rowOfKey(1), stock.fieldIndex("LAGER_MENGE")), 0);
+}
