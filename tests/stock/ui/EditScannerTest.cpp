@@ -48,11 +48,15 @@ protected:
         for (const char* box : {"dbeID_LAGERVERWALTER", "dbeID_SPRENGMITTEL", "dbeID_LIEFERANT"})
             choose(box);
     }
-    void scan(const QString& text) {
+    // withEnter: as a hand scanner ends a code, pressing the default button.
+    void scan(const QString& text, bool withEnter = false) {
         auto* code = child<QLineEdit>("dbeProduktcode");
         code->clear();
         QTest::keyClicks(code, text);
-        QTest::mouseClick(child<QPushButton>("btnScan"), Qt::LeftButton);
+        if (withEnter)
+            QTest::keyClick(code, Qt::Key_Return);
+        else
+            QTest::mouseClick(child<QPushButton>("btnScan"), Qt::LeftButton);
     }
     qint64 count(const QString& sql) {
         Statement s(dm->Connection, sql);
@@ -101,7 +105,7 @@ TEST_F(EditScannerReceipt, AScanStoresOneUnitAndTheListingShowsIt) {
 TEST_F(EditScannerReceipt, ARefusedCodeStoresNothingAndKeepsTheChoice) {
     chooseAll();
     scan(kCode);
-    scan(kCode);
+    scan(kCode, true);
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown.back().caption, "Fehler");
     EXPECT_TRUE(prompter.lastText().contains("Produktcode wurde bereits in die Datenbank "
