@@ -180,10 +180,17 @@ LookupComboBox* TFormEditScanner::addBox(QGridLayout* grid, const QString& capti
     box->setObjectName(name);
     box->setTag(tag);
     std::vector<std::pair<int, QString>> items;
-    for (const LookupRow& r : LookupRows(dm_, tag))
+    // A new movement starts with the logged-in user's store, when exactly one bears the name.
+    const QString user = CurrentSettings().loginUser.trimmed();
+    int preset = -1, matches = 0;
+    for (const LookupRow& r : LookupRows(dm_, tag)) {
         items.emplace_back(r.id, r.text);
+        if (tag == kTagStorekeeper && !user.isEmpty() &&
+            r.name.compare(user, Qt::CaseInsensitive) == 0 && ++matches == 1)
+            preset = r.id;
+    }
     box->setItems(items);
-    box->selectId(-1);
+    box->selectId(!editing_ && matches == 1 ? preset : -1);
     auto* label = new QLabel(caption, grid->parentWidget());
     label->setObjectName("lbl" + QString(name).mid(6));
     LabelFocusControl(label, box);

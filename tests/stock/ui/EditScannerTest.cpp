@@ -4,6 +4,7 @@
 
 #include "stock/ui/EditScanner.h"
 
+#include "app/ProgramSettings.h"
 #include "support/DataModuleFixture.h"
 #include "widgets/LookupComboBox.h"
 
@@ -86,6 +87,16 @@ TEST_F(EditScannerReceipt, ScanOpensOnlyWithEveryPartyChosen) {
     code->insert(QStringLiteral("0\t3"));
     QTest::keyClicks(code, "03");
     EXPECT_EQ(code->text(), "DE03");
+}
+
+TEST_F(EditScannerReceipt, TheLoggedInUsersStoreIsChosenForANewReceipt) {
+    dm->Connection.exec("UPDATE EINSTELLUNG SET LOGINUSER=' lager '");
+    LoadSettings(dm->dsEinstellung);
+    form = std::make_unique<TFormEditScanner>(*dm, tdsLagereingang);
+    EXPECT_EQ(child<LookupComboBox>("dbeID_LAGERVERWALTER")->currentId(), 1);
+    EXPECT_EQ(child<LookupComboBox>("dbeID_SPRENGMITTEL")->currentId(), -1);
+    dm->Connection.exec("UPDATE EINSTELLUNG SET LOGINUSER=''");
+    LoadSettings(dm->dsEinstellung);
 }
 
 TEST_F(EditScannerReceipt, AScanStoresOneUnitAndTheListingShowsIt) {
