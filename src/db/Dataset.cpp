@@ -3,6 +3,8 @@
 #include "app/Error.h"
 #include "db/Connection.h"
 
+#include <QRegularExpression>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace tessarel {
 
@@ -27,37 +30,17 @@ public:
 
     void appendFromStatement(sqlite3_stmt* stmt, const std::vector<Column>& columns) {
         for (int c = 0; c < columns_; ++c) {
-            const FieldType forced = columns[c].type;
-            switch (sqlite3_column_type(stmt, c)) {
-            case SQLITE_NULL:
-                push(Null, 0);
-                break;
-            case SQLITE_INTEGER:
-                pushNumber(forced, sqlite3_column_int64(stmt, c),
-                           double(sqlite3_column_int64(stmt, c)), false);
-                break;
-            case SQLITE_FLOAT: {
-                const double d = sqlite3_column_double(stmt, c);
-                pushNumber(forced, qint64(std::llround(d)), d, true);
-                break;
-            }
-            case SQLITE_BLOB: {
-                const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, c));
-                push(Blob,
-                     storeBytes(c, std::string_view(p, sqlite3_column_bytes(stmt, c)), false));
-                break;
-            }
-            default: {
-                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-                std::string_view text(p, sqlite3_column_bytes(stmt, c));
-                if (forced == FieldType::Integer || forced == FieldType::Decimal4) {
-                    const double d = QString::fromUtf8(p, int(text.size())).toDouble();
-                    pushNumber(forced, qint64(std::llround(d)), d, true);
-                } else {
-                    push(Text, storeBytes(c, text, true));
-                }
-            }
-            }
+            auto [kind, word] = cellFromStatement(stmt, c, columns[c].type);
+            push(kind, word);
+        }
+    }
+
+    void setRowFromStatement(int row, sqlite3_stmt* stmt, const std::vector<Column>& columns) {
+        for (int c = 0; c < columns_; ++c) {
+            const std::size_t at = std::size_t(row) * columns_ + c;
+            auto [kind, word] = cellFromStatement(stmt, c, columns[c].type);
+            types_[at] = kind;
+            data_[at] = word;
         }
     }
 
@@ -175,17 +158,44 @@ private:
         data_.push_back(word);
     }
 
-    void pushNumber(FieldType forced, qint64 i, double d, bool isReal) {
-        if (forced == FieldType::Integer) {
-            push(Int, isReal ? qint64(std::llround(d)) : i);
-        } else if (forced == FieldType::Decimal4 || isReal) {
+    std::pair<Kind, std::int64_t> cellFromStatement(sqlite3_stmt* stmt, int c, FieldType forced) {
+        switch (sqlite3_column_type(stmt, c)) {
+        case SQLITE_NULL:
+            return {Null, 0};
+        case SQLITE_INTEGER:
+            return numberCell(forced, sqlite3_column_int64(stmt, c),
+                              double(sqlite3_column_int64(stmt, c)), false);
+        case SQLITE_FLOAT: {
+            const double d = sqlite3_column_double(stmt, c);
+            return numberCell(forced, qint64(std::llround(d)), d, true);
+        }
+        case SQLITE_BLOB: {
+            const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, c));
+            return {Blob, storeBytes(c, std::string_view(p, sqlite3_column_bytes(stmt, c)), false)};
+        }
+        default: {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+            std::string_view text(p, sqlite3_column_bytes(stmt, c));
+            if (forced == FieldType::Integer || forced == FieldType::Decimal4) {
+                const double d = QString::fromUtf8(p, int(text.size())).toDouble();
+                return numberCell(forced, qint64(std::llround(d)), d, true);
+            }
+            return {Text, storeBytes(c, text, true)};
+        }
+        }
+    }
+
+    static std::pair<Kind, std::int64_t> numberCell(FieldType forced, qint64 i, double d,
+                                                    bool isReal) {
+        if (forced == FieldType::Integer)
+            return {Int, isReal ? qint64(std::llround(d)) : i};
+        if (forced == FieldType::Decimal4 || isReal) {
             double r = forced == FieldType::Decimal4 ? std::round(d * 10000.0) / 10000.0 : d;
             std::int64_t w;
             std::memcpy(&w, &r, sizeof w);
-            push(Real, w);
-        } else {
-            push(Int, i);
+            return {Real, w};
         }
+        return {Int, i};
     }
 
     std::pair<Kind, std::int64_t> encode(int column, const QVariant& v) {
@@ -349,6 +359,7 @@ void Dataset::open() {
     store_ = std::make_unique<Store>(n);
     while (stmt.step())
         store_->appendFromStatement(h, columns_);
+    gone_.assign(std::size_t(store_->rows()), false);
     state_ = DatasetState::Browse;
     rebuildOrder();
     current_ = order_.empty() ? -1 : 0;
@@ -363,6 +374,7 @@ void Dataset::close() {
     state_ = DatasetState::Inactive;
     store_.reset();
     order_.clear();
+    gone_.clear();
     dropIndexes();
     columns_.clear();
     buffer_.clear();
@@ -400,6 +412,151 @@ void Dataset::refresh() {
     if (!(key.isValid() && locate(keyField_, key)) && !order_.empty())
         current_ = std::clamp(oldRow, 0, rowCount() - 1);
     enableControls();
+}
+
+void Dataset::refreshRows(const std::vector<qint64>& ids) {
+    checkOpen();
+    const int keyColumn = fieldIndex(keyField_);
+    if (keyColumn < 0)
+        throw TessarelError(QString("Datenmenge %1 hat kein Schlüsselfeld.").arg(name_));
+    const QString keyName = columns_[keyColumn].name;
+    static const QRegularExpression identifier("^[A-Za-z_][A-Za-z0-9_]*$");
+    if (!identifier.match(keyName).hasMatch())
+        throw TessarelError(QString("Datenmenge %1: ungültiges Schlüsselfeld.").arg(name_));
+    if (ids.empty())
+        return;
+    if (state_ != DatasetState::Browse)
+        cancel();
+
+    std::vector<qint64> wanted(ids);
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    // Store rows holding the wanted keys: one pass, whatever the size of the store.
+    std::unordered_map<qint64, int> stored;
+    for (int s = 0; s < store_->rows(); ++s) {
+        const auto kind = store_->kind(s, keyColumn);
+        if (gone_[std::size_t(s)] || (kind != Store::Int && kind != Store::Real))
+            continue;
+        const qint64 key = store_->integerAt(s, keyColumn);
+        if (std::binary_search(wanted.begin(), wanted.end(), key))
+            stored.emplace(key, s);
+    }
+
+    const std::vector<SortKey> keys = sortKeys();
+    const bool notify = !disabled_;
+    const int keepStore = current_ >= 0 ? order_[std::size_t(current_)] : -1;
+    int lostAt = -1; // visible row of the current row when it disappears
+    auto removeVisible = [&](int row) {
+        if (notify)
+            for (auto* o : observers_)
+                o->rowAboutToBeRemoved(*this, row);
+        order_.erase(order_.begin() + row);
+        dropIndexes();
+        if (current_ > row)
+            --current_;
+        else if (current_ == row) {
+            lostAt = row;
+            current_ = -1;
+        }
+        if (notify)
+            for (auto* o : observers_)
+                o->rowRemoved(*this, row);
+    };
+    auto insertVisible = [&](int s) {
+        const auto at = std::lower_bound(order_.begin(), order_.end(), s,
+                                         [&](int a, int b) { return storeRowLess(a, b, keys); });
+        const int row = int(at - order_.begin());
+        order_.insert(at, s);
+        dropIndexes();
+        if (current_ >= row)
+            ++current_;
+        else if (lostAt >= row)
+            ++lostAt;
+        if (notify)
+            for (auto* o : observers_)
+                o->rowInserted(*this, row);
+    };
+    auto visible = [&](int s) { return !rowFilter_ || rowFilter_(*this, s); };
+
+    // The keys go in bound, in slices of a few hundred; the select keeps its macros, so a
+    // row that no longer matches them is not found.
+    QString select = expandedSQL().trimmed();
+    while (select.endsWith(';'))
+        select = select.chopped(1).trimmed();
+    constexpr std::size_t kSlice = 500;
+    std::unordered_set<qint64> found;
+    for (std::size_t from = 0; from < wanted.size(); from += kSlice) {
+        const std::size_t count = std::min(kSlice, wanted.size() - from);
+        QStringList marks;
+        for (std::size_t i = 0; i < count; ++i)
+            marks << QString(":refresh_key%1").arg(i);
+        Statement stmt(*connection_, QString("SELECT * FROM (%1) WHERE \"%2\" IN (%3)")
+                                         .arg(select, keyName, marks.join(',')));
+        for (auto it = params_.cbegin(); it != params_.cend(); ++it)
+            stmt.bind((":" + it.key()).toUtf8().constData(), it.value());
+        for (std::size_t i = 0; i < count; ++i)
+            stmt.bind(marks[qsizetype(i)].toUtf8().constData(), wanted[from + i]);
+        if (stmt.columnCount() != fieldCount())
+            throw TessarelError(
+                QString("Datenmenge %1 hat andere Spalten als beim Öffnen.").arg(name_));
+        sqlite3_stmt* h = stmt.handle();
+        while (stmt.step()) {
+            if (sqlite3_column_type(h, keyColumn) == SQLITE_NULL)
+                continue;
+            const qint64 key = sqlite3_column_int64(h, keyColumn);
+            if (!found.insert(key).second)
+                continue;
+            const auto it = stored.find(key);
+            if (it == stored.end()) {
+                store_->appendFromStatement(h, columns_);
+                gone_.push_back(false);
+                const int s = store_->rows() - 1;
+                if (visible(s))
+                    insertVisible(s);
+                continue;
+            }
+            const int s = it->second;
+            const int row = rowOfStoreRow(s);
+            store_->setRowFromStatement(s, h, columns_);
+            dropIndexes();
+            if (row < 0) {
+                if (visible(s))
+                    insertVisible(s);
+                continue;
+            }
+            const int last = rowCount() - 1;
+            const bool inPlace =
+                visible(s) && (row == 0 || storeRowLess(order_[std::size_t(row - 1)], s, keys)) &&
+                (row == last || storeRowLess(s, order_[std::size_t(row + 1)], keys));
+            if (inPlace) {
+                if (notify)
+                    for (auto* o : observers_)
+                        o->rowChanged(*this, row);
+                continue;
+            }
+            removeVisible(row);
+            if (visible(s)) {
+                insertVisible(s);
+                if (s == keepStore)
+                    current_ = rowOfStoreRow(s);
+            }
+        }
+    }
+    for (const qint64 key : wanted) {
+        const auto it = stored.find(key);
+        if (it == stored.end() || found.count(key))
+            continue;
+        const int s = it->second;
+        gone_[std::size_t(s)] = true;
+        const int row = rowOfStoreRow(s);
+        if (row >= 0)
+            removeVisible(row);
+    }
+
+    if (current_ < 0 && !order_.empty())
+        current_ = std::clamp(lostAt, 0, rowCount() - 1);
+    eof_ = order_.empty();
+    notifyCurrent();
 }
 
 QStringList Dataset::fieldNames() const {
@@ -609,6 +766,7 @@ void Dataset::post() {
     dropIndexes();
     if (state_ == DatasetState::Insert) {
         const int s = store_->appendRow(buffer_);
+        gone_.push_back(false);
         const bool visible = !rowFilter_ || rowFilter_(*this, s);
         if (visible) {
             order_.push_back(s);
@@ -659,6 +817,8 @@ void Dataset::deleteRow() {
     stmt.bind(1, value(current_, keyColumn));
     stmt.exec();
     const int removed = current_;
+    // A sort or filter rebuilds the order from the store: the row must stay out of it.
+    gone_[std::size_t(order_[removed])] = true;
     if (!disabled_)
         for (auto* o : observers_)
             o->rowAboutToBeRemoved(*this, removed);
@@ -732,24 +892,19 @@ void Dataset::rebuildOrder() {
     const int n = store_ ? store_->rows() : 0;
     order_.reserve(n);
     for (int s = 0; s < n; ++s)
-        if (!rowFilter_ || rowFilter_(*this, s))
+        if (!gone_[std::size_t(s)] && (!rowFilter_ || rowFilter_(*this, s)))
             order_.push_back(s);
     sortOrder();
 }
 
-void Dataset::sortOrder() {
-    struct Key {
-        int column;
-        bool desc;
-        bool caseInsensitive;
-    };
-    std::vector<Key> keys;
+std::vector<Dataset::SortKey> Dataset::sortKeys() const {
+    std::vector<SortKey> keys;
     for (const QString& part : indexFieldNames_.split(';', Qt::SkipEmptyParts)) {
         const QStringList words = part.simplified().split(' ');
         const int column = fieldIndex(words.value(0));
         if (column < 0)
             continue;
-        Key k{column, false, false};
+        SortKey k{column, false, false};
         for (int i = 1; i < words.size(); ++i) {
             k.desc = k.desc || words[i].compare("DESC", Qt::CaseInsensitive) == 0;
             k.caseInsensitive =
@@ -757,19 +912,25 @@ void Dataset::sortOrder() {
         }
         keys.push_back(k);
     }
+    return keys;
+}
+
+bool Dataset::storeRowLess(int a, int b, const std::vector<SortKey>& keys) const {
+    for (const SortKey& k : keys) {
+        const int r = store_->compare(a, b, k.column, k.caseInsensitive);
+        if (r != 0)
+            return k.desc ? r > 0 : r < 0;
+    }
+    return a < b;
+}
+
+void Dataset::sortOrder() {
+    const std::vector<SortKey> keys = sortKeys();
     if (keys.empty()) {
         std::sort(order_.begin(), order_.end());
         return;
     }
-    auto compare = [&](int a, int b) {
-        for (const Key& k : keys) {
-            const int r = store_->compare(a, b, k.column, k.caseInsensitive);
-            if (r != 0)
-                return k.desc ? r > 0 : r < 0;
-        }
-        return false;
-    };
-    std::stable_sort(order_.begin(), order_.end(), compare);
+    std::sort(order_.begin(), order_.end(), [&](int a, int b) { return storeRowLess(a, b, keys); });
 }
 
 void Dataset::addObserver(DatasetObserver* observer) {

@@ -87,6 +87,11 @@ public:
     bool isOpen() const { return state_ != DatasetState::Inactive; }
     // Runs the select again and returns to the row with the same key (or the same index).
     void refresh();
+    // Runs the select again (macros and parameters kept) for the rows whose key is in ids
+    // only: a row found replaces the stored row with its key or is added at its place in
+    // the order; a stored row no longer found disappears. Each change is announced row by
+    // row, so a listing of a million rows shows a stored scan without being read again.
+    void refreshRows(const std::vector<qint64>& ids);
 
     // --- columns ---------------------------------------------------------------------
     int fieldCount() const { return int(columns_.size()); }
@@ -194,11 +199,19 @@ private:
         FieldType type = FieldType::Auto;
     };
     class Store;
+    struct SortKey {
+        int column;
+        bool desc;
+        bool caseInsensitive;
+    };
 
     void checkOpen() const;
     void checkEditing() const;
     void rebuildOrder();
     void sortOrder();
+    std::vector<SortKey> sortKeys() const;
+    // Order of two store rows under the sort keys, ties in the order of the select.
+    bool storeRowLess(int a, int b, const std::vector<SortKey>& keys) const;
     void notifyReset();
     void notifyCurrent();
     void notifyState();
@@ -221,6 +234,7 @@ private:
     std::vector<Column> columns_;
     std::unique_ptr<Store> store_;
     std::vector<int> order_; // visible rows -> store rows
+    std::vector<bool> gone_; // store rows deleted since the select (never shown again)
     int current_ = -1;
     bool eof_ = false;
     DatasetState state_ = DatasetState::Inactive;

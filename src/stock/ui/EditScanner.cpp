@@ -1,0 +1,339 @@
+#include "stock/ui/EditScanner.h"
+
+#include "app/Error.h"
+#include "app/Guards.h"
+#include "app/MessageDialog.h"
+#include "app/ProgramSettings.h"
+#include "app/Prompter.h"
+#include "app/SettingsFile.h"
+#include "app/ui/DialogHeader.h"
+#include "db/Dataset.h"
+#include "db/TDM.h"
+#include "masterdata/ui/LookupBoxes.h"
+#include "masterdata/ui/MasterEditor.h"
+#include "stock/Issue.h"
+#include "stock/Receipt.h"
+#include "widgets/LookupComboBox.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace tessarel {
+
+namespace {
+
+constexpr int kTagStorekeeper = 10;
+constexpr int kTagSupplier = 20;
+constexpr int kTagRecipient = 30;
+constexpr int kTagArticle = 40;
+
+// Holds ListBusy for one scan, released on every path.
+class BusyScope {
+public:
+    BusyScope() { ListBusy() = true; }
+    ~BusyScope() { ListBusy() = false; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+};
+
+} // namespace
+
+TFormEditScanner::TFormEditScanner(TDM& dm, tDatasetType kind, QWidget* owner)
+    : TMyForm(owner, QStringLiteral("FormEdit%1").arg(GetNamePath(kind, true)), false), dm_(dm),
+      kind_(kind), issuing_(kind == tdsLagerausgang), questions_(dm, this) {
+    setObjectName("TFormEditScanner");
+    Dataset* ds = dm_.GetDataSet(kind);
+    editing_ = !issuing_ && ds && ds->state() == DatasetState::Edit;
+    if (editing_)
+        editId_ = ds->field("ID").toInt();
+    const QString single = GetNamePath(kind, true);
+    const QString verb = editing_ ? QStringLiteral("bearbeiten") : QStringLiteral("hinzufügen");
+    headerText_ = QStringLiteral("%1 %2").arg(single, verb);
+    setWindowTitle(headerText_);
+    auto* header = new DialogHeader(
+        headerText_, QStringLiteral("In diesem Dialog können Sie einen %1 %2").arg(single, verb),
+        GetIconNr(kind), QColor(0xea, 0xf1, 0xf8), this);
+
+    auto* tabs = new QTabWidget(this);
+    tabs->setObjectName("PageControl");
+    auto* page = new QWidget(tabs);
+    page->setObjectName("tabDaten");
+    tabs->addTab(page, QStringLiteral(" %1 ").arg(single));
+    auto* grid = new QGridLayout(page);
+    grid->setColumnStretch(1, 1);
+    storekeeper_ =
+        addBox(grid, QStringLiteral("Lagerverwalter:"), "dbeID_LAGERVERWALTER", kTagStorekeeper);
+    if (issuing_) {
+        auto* issuer = new QLabel(QStringLiteral("Warenausgeber"), page);
+        issuer->setObjectName("lblWarenausgeber");
+        issuer->setEnabled(false);
+        grid->addWidget(issuer, grid->rowCount(), 1);
+        recipient_ = addBox(grid, QStringLiteral("Empfaenger:"), "dbeID_EMPFAENGER", kTagRecipient);
+        reason_ = new QLineEdit(page);
+        reason_->setObjectName("dbeAusgabegrund");
+        reason_->setMaxLength(kMaxReasonLength);
+        auto* reasonLabel = new QLabel(QStringLiteral("Ausgabegrund:"), page);
+        reasonLabel->setObjectName("lblAusgabegrund");
+        LabelFocusControl(reasonLabel, reason_);
+        const int at = grid->rowCount();
+        grid->addWidget(reasonLabel, at, 0);
+        grid->addWidget(reason_, at, 1);
+        cbTeilmenge_ = new QCheckBox(QStringLiteral("Teilmenge:"), page);
+        cbTeilmenge_->setObjectName("cbTeilmenge");
+        auto* toggle = new QPushButton(QStringLiteral("Verarbeitung einschalten"), page);
+        toggle->setObjectName("lblTeilmenge");
+        toggle->setFlat(true);
+        connect(toggle, &QPushButton::clicked, cbTeilmenge_, &QCheckBox::toggle);
+        const bool offered = CurrentSettings().subset == 1;
+        cbTeilmenge_->setVisible(offered);
+        cbTeilmenge_->setEnabled(offered);
+        toggle->setVisible(offered);
+        cbTeilmenge_->setChecked(AppSettings().readInteger(settingsSection(), "cbTeilmenge", 0) !=
+                                 0);
+        connect(cbTeilmenge_, &QCheckBox::toggled, this, [this](bool on) {
+            AppSettings().writeInteger(settingsSection(), "cbTeilmenge", on ? 1 : 0);
+        });
+        const int tr = grid->rowCount();
+        grid->addWidget(cbTeilmenge_, tr, 0);
+        grid->addWidget(toggle, tr, 1, Qt::AlignLeft);
+    } else {
+        article_ = addBox(grid, QStringLiteral("Sprengmittel:"), "dbeID_SPRENGMITTEL", kTagArticle);
+        supplier_ = addBox(grid, QStringLiteral("Lieferant:"), "dbeID_LIEFERANT", kTagSupplier);
+    }
+
+    code_ = new QLineEdit(page);
+    code_->setObjectName("dbeProduktcode");
+    // Typed and pasted text alike: printable ASCII only, as a product code is.
+    code_->setValidator(
+        new QRegularExpressionValidator(QRegularExpression("[\\x20-\\x7E]*"), code_));
+    auto* codeLabel = new QLabel(QStringLiteral("Produktcode:"), page);
+    codeLabel->setObjectName("lblProduktcode");
+    LabelFocusControl(codeLabel, code_);
+    const int row = grid->rowCount();
+    grid->addWidget(codeLabel, row, 0);
+    grid->addWidget(code_, row, 1);
+    auto* matrix = new QLabel(QStringLiteral("Datamatrix Code"), page);
+    matrix->setObjectName("lblMatrixCode");
+    matrix->setEnabled(false);
+    grid->addWidget(matrix, row + 1, 1);
+    btnHandup_ = new QPushButton(page);
+    btnHandup_->setObjectName("btnHandup");
+    btnHandup_->setFlat(true);
+    btnHandup_->setText(QStringLiteral("✔"));
+    btnHandup_->setEnabled(false);
+    btnHandup_->hide();
+    grid->addWidget(btnHandup_, row, 2);
+    auto* hint = new QLabel(
+        QStringLiteral("HINWEIS! - Machen Sie eine Handeingabe des Produktcodes dann beachten "
+                       "Sie sich dass Dieser nur einmal vorkommen kann und den Richtlinien "
+                       "entspricht! Beispiel: DE0338000196207005326"),
+        page);
+    hint->setObjectName("lblHinweis");
+    hint->setWordWrap(true);
+    hint->setEnabled(false);
+    grid->addWidget(hint, row + 2, 0, 1, 3);
+    grid->setRowStretch(row + 3, 1);
+
+    btnScan_ = new QPushButton(QStringLiteral("Scannen"), this);
+    btnScan_->setObjectName("btnScan");
+    btnScan_->setDefault(true);
+    auto* btnClose = new QPushButton(QStringLiteral("Fertig"), this);
+    btnClose->setObjectName("btnClose");
+    auto* btnCancel = new QPushButton(QStringLiteral("Abbrechen"), this);
+    btnCancel->setObjectName("btnCancel");
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnScan_);
+    buttons->addWidget(btnClose);
+    buttons->addWidget(btnCancel);
+    // Scan mode ends only with "Fertig"; edit mode with Ok or "Abbrechen".
+    btnClose->setVisible(!editing_);
+    btnCancel->setVisible(editing_);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    if (editing_) {
+        btnScan_->setText(QStringLiteral("Ok"));
+        code_->setText(ds->field("PRODUKTCODE").toString());
+        storekeeper_->selectId(ds->field("ID_LAGERVERWALTER").toInt());
+        article_->selectId(ds->field("ID_SPRENGMITTEL").toInt());
+        supplier_->selectId(ds->field("ID_LIEFERANT").toInt());
+    }
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(header);
+    column->addWidget(tabs, 1);
+    column->addLayout(buttons);
+
+    connect(btnScan_, &QPushButton::clicked, this, &TFormEditScanner::btnScanClick);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    CloseupChange();
+}
+
+LookupComboBox* TFormEditScanner::addBox(QGridLayout* grid, const QString& caption,
+                                         const char* name, int tag) {
+    auto* box = new LookupComboBox(grid->parentWidget());
+    box->setObjectName(name);
+    box->setTag(tag);
+    std::vector<std::pair<int, QString>> items;
+    // A new movement starts with the logged-in user's store, when exactly one bears the name.
+    const QString user = CurrentSettings().loginUser.trimmed();
+    int preset = -1, matches = 0;
+    for (const LookupRow& r : LookupRows(dm_, tag)) {
+        items.emplace_back(r.id, r.text);
+        if (tag == kTagStorekeeper && !user.isEmpty() &&
+            r.name.compare(user, Qt::CaseInsensitive) == 0 && ++matches == 1)
+            preset = r.id;
+    }
+    box->setItems(items);
+    box->selectId(!editing_ && matches == 1 ? preset : -1);
+    auto* label = new QLabel(caption, grid->parentWidget());
+    label->setObjectName("lbl" + QString(name).mid(6));
+    LabelFocusControl(label, box);
+    const int row = grid->rowCount();
+    grid->addWidget(label, row, 0);
+    grid->addWidget(box, row, 1);
+    connect(box, &QComboBox::currentIndexChanged, this, &TFormEditScanner::CloseupChange);
+    boxes_.push_back(box);
+    return box;
+}
+
+void TFormEditScanner::CloseupChange() {
+    bool filled = true;
+    for (LookupComboBox* box : boxes_)
+        filled = filled && box->currentId() > 0;
+    code_->setReadOnly(!filled);
+    btnScan_->setEnabled(filled);
+    if (filled && isVisible() && !QApplication::activePopupWidget())
+        code_->setFocus();
+}
+
+void TFormEditScanner::btnScanClick() {
+    if (ListBusy()) {
+        // A scan that arrives while another one is stored is refused audibly.
+        CurrentPrompter().beep();
+        return;
+    }
+    if (!btnScan_->isEnabled())
+        return;
+    if (editing_ && code_->text().trimmed().size() < 7) {
+        CurrentPrompter().beep();
+        return;
+    }
+    bool stored = false;
+    {
+        BusyScope busy;
+        WaitCursor wait;
+        btnHandup_->hide();
+        stored = scanOnce();
+    }
+    code_->setFocus();
+    code_->selectAll();
+    if (!stored)
+        return;
+    if (editing_) {
+        accept();
+    } else {
+        btnHandup_->show();
+        CurrentPrompter().beep();
+    }
+}
+
+bool TFormEditScanner::scanOnce() {
+    try {
+        QString code;
+        if (!NormalizeScannedCode(code_->text(), code)) {
+            // Edit mode stays open on a refused code and says so.
+            if (editing_)
+                CurrentPrompter().beep();
+            return false;
+        }
+        code_->setText(code);
+        if (issuing_)
+            return issueCode(code) > 0;
+        const ReceiptRequest request{storekeeper_->currentId(), supplier_->currentId(),
+                                     article_->currentId(), code};
+        Dataset* ds = dm_.GetDataSet(kind_);
+        int id = editId_;
+        if (editing_) {
+            UpdateReceipt(dm_, editId_, request);
+            // The row was written by the core: the dataset's own edit has nothing to post.
+            ds->cancel();
+        } else {
+            id = ReceiveCode(dm_, request);
+        }
+        FLastProductID = id;
+        showRows(kind_, {id});
+        return true;
+    } catch (const TessarelError& e) {
+        QString message = e.message();
+        if (message.toUpper().startsWith("UNIQUE CONSTRAINT FAILED:"))
+            message = kAlreadyReceivedText;
+        if (!message.isEmpty())
+            ShowMessageBox(QStringLiteral("Fehler"), headerText_ + "\r\r" + message, 0, mtError);
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+    }
+    return false;
+}
+
+int TFormEditScanner::issueCode(const QString& code) {
+    IssueRequest request;
+    request.issuer = storekeeper_->currentId();
+    request.recipient = recipient_->currentId();
+    request.reason = reason_->text();
+    request.code = code;
+    request.teilmenge = cbTeilmenge_->isEnabled() && cbTeilmenge_->isChecked();
+    request.heading = headerText_;
+    const IssueResult result = IssueCode(dm_, request, questions_);
+    if (!result.stored || result.rows.empty())
+        return 0;
+    std::vector<qint64> issued, units;
+    for (const IssuedRow& r : result.rows) {
+        issued.push_back(r.ausgangId);
+        units.push_back(r.lagerId);
+    }
+    FLastProductID = result.rows.back().ausgangId;
+    showRows(tdsLagereingang, units);
+    showRows(kind_, issued);
+    return FLastProductID;
+}
+
+void TFormEditScanner::showRows(tDatasetType kind, const std::vector<qint64>& ids) {
+    Dataset* ds = dm_.GetDataSet(kind);
+    if (!ds || !ds->isOpen())
+        return;
+    ds->refreshRows(ids);
+    const int row = ds->rowOfKey(ids.back());
+    if (row >= 0)
+        ds->setCurrentRow(row);
+}
+
+void TFormEditScanner::done(int result) {
+    if (Dataset* ds = dm_.GetDataSet(kind_);
+        ds && ds->isOpen() && ds->state() != DatasetState::Browse)
+        ds->cancel();
+    TMyForm::done(result);
+}
+
+void TFormEditScanner::showEvent(QShowEvent* event) {
+    TMyForm::showEvent(event);
+    if (editing_) {
+        code_->setFocus();
+        code_->selectAll();
+    } else {
+        storekeeper_->setFocus();
+    }
+    CloseupChange();
+}
+
+bool EditScanner(QWidget* owner, TDM& dm, tDatasetType kind) {
+    TFormEditScanner form(dm, kind, owner);
+    return form.exec() == QDialog::Accepted;
+}
+
+} // namespace tessarel

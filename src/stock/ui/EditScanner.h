@@ -1,0 +1,75 @@
+#pragma once
+// The scanner dialog for receipts. Scan mode (the receipt dataset in insert state):
+// storekeeper, article and supplier are chosen once, then every scanned or typed product
+// code becomes one receipt at once, in its own transaction. Edit mode (the dataset in edit
+// state): one press of Ok gives the current receipt a new code, parties and article. The
+// open receipt listing shows each stored unit without being read again. Issue mode (kind
+// tdsLagerausgang): issuer, recipient and reason are chosen once and every scanned unit or
+// package goes out to the recipient.
+
+#include "db/DatasetKind.h"
+#include "stock/ui/WindowStockQuestions.h"
+#include "widgets/MyForm.h"
+
+#include <vector>
+
+class QCheckBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace tessarel {
+
+class LookupComboBox;
+class TDM;
+
+class TFormEditScanner : public TMyForm {
+    Q_OBJECT
+public:
+    TFormEditScanner(TDM& dm, tDatasetType kind, QWidget* owner = nullptr);
+
+    // ID of the last receipt stored by the dialog; 0 when none.
+    int lastProductId() const { return FLastProductID; }
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    LookupComboBox* addBox(QGridLayout* grid, const QString& caption, const char* name, int tag);
+    // Scan and the code field are open exactly while every box shows a choice.
+    void CloseupChange();
+    void btnScanClick();
+    // One scan; true when a row was stored.
+    bool scanOnce();
+    // Issue mode: the code goes out; the ID of the last issue row stored.
+    int issueCode(const QString& code);
+    // Shows the stored rows in the listing's dataset when it is open and moves to the last.
+    void showRows(tDatasetType kind, const std::vector<qint64>& ids);
+
+    TDM& dm_;
+    tDatasetType kind_;
+    int FLastProductID = 0;
+    bool editing_ = false;
+    bool issuing_ = false;
+    int editId_ = 0; // the receipt edited in edit mode
+    LookupComboBox* storekeeper_ = nullptr;
+    LookupComboBox* article_ = nullptr;
+    LookupComboBox* supplier_ = nullptr;
+    LookupComboBox* recipient_ = nullptr;
+    std::vector<LookupComboBox*> boxes_;
+    QLineEdit* reason_ = nullptr;
+    QCheckBox* cbTeilmenge_ = nullptr;
+    WindowStockQuestions questions_;
+    QLineEdit* code_ = nullptr;
+    QPushButton* btnScan_ = nullptr;
+    QPushButton* btnHandup_ = nullptr;
+    QString headerText_;
+};
+
+// Shows the dialog modally; true when it closed with Ok.
+bool EditScanner(QWidget* owner, TDM& dm, tDatasetType kind);
+
+} // namespace tessarel

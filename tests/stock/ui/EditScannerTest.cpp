@@ -1,0 +1,222 @@
+// The scanner dialog in receipt mode: scanning opens only with every party chosen, each
+// scan stores one unit with the article's amounts and shows it in the open listing, and a
+// refused code stores nothing and leaves the dialog ready for the next one.
+
+#include "stock/ui/EditScanner.h"
+
+#include "app/ProgramSettings.h"
+#include "support/DataModuleFixture.h"
+#include "widgets/LookupComboBox.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+using namespace tessarel;
+
+namespace {
+
+constexpr const char* kCode = "DE0338000196207005326";
+
+class EditScannerReceipt : public test::DataModuleTest {
+protected:
+    void SetUp() override {
+        DataModuleTest::SetUp();
+        dm->Connection.exec(
+            "INSERT INTO KATEGORIE VALUES (9, 'Testkategorie', 'm');"
+            "INSERT INTO LAGERVERWALTER VALUES (1, 'Lager', 'S', '1', 'O', 'Deutschland', '', 1);"
+            "INSERT INTO LIEFERANT VALUES (1, 'Werk', 'S', '1', 'O', 'Deutschland', '');"
+            "INSERT INTO SPRENGMITTEL VALUES (1, 9, 'H1', 'Schnur', 500, 5, 'MTR', '0065', "
+            "'1.4S');");
+        dm->dsLagereingang.open();
+        form = std::make_unique<TFormEditScanner>(*dm, tdsLagereingang);
+        form->show();
+    }
+    void TearDown() override {
+        form.reset();
+        dm->dsLagereingang.close();
+        DataModuleTest::TearDown();
+    }
+    template <class W = QWidget> W* child(const char* name) {
+        W* w = form->findChild<W*>(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    void choose(const char* box) { child<LookupComboBox>(box)->selectId(1); }
+    void chooseAll() {
+        for (const char* box : {"dbeID_LAGERVERWALTER", "dbeID_SPRENGMITTEL", "dbeID_LIEFERANT"})
+            choose(box);
+    }
+    // withEnter: as a hand scanner ends a code, pressing the default button.
+    void scan(const QString& text, bool withEnter = false) {
+        auto* code = child<QLineEdit>("dbeProduktcode");
+        code->clear();
+        QTest::keyClicks(code, text);
+        if (withEnter)
+            QTest::keyClick(code, Qt::Key_Return);
+        else
+            QTest::mouseClick(child<QPushButton>("btnScan"), Qt::LeftButton);
+    }
+    qint64 count(const QString& sql) {
+        Statement s(dm->Connection, sql);
+        return s.step() ? s.int64(0) : -1;
+    }
+
+    std::unique_ptr<TFormEditScanner> form;
+};
+
+} // namespace
+
+TEST_F(EditScannerReceipt, ScanOpensOnlyWithEveryPartyChosen) {
+    auto* scanButton = child<QPushButton>("btnScan");
+    auto* code = child<QLineEdit>("dbeProduktcode");
+    EXPECT_FALSE(scanButton->isEnabled());
+    EXPECT_TRUE(code->isReadOnly());
+    choose("dbeID_LAGERVERWALTER");
+    choose("dbeID_SPRENGMITTEL");
+    EXPECT_FALSE(scanButton->isEnabled());
+    choose("dbeID_LIEFERANT");
+    EXPECT_TRUE(scanButton->isEnabled());
+    EXPECT_FALSE(code->isReadOnly());
+    // Typed or pasted text outside printable ASCII never reaches the field.
+    QTest::keyClicks(code, "DE");
+    QTest::sendKeyEvent(QTest::Click, code, Qt::Key_Adiaeresis, QStringLiteral("ä"),
+                        Qt::NoModifier);
+    code->insert(QStringLiteral("0\t3"));
+    QTest::keyClicks(code, "03");
+    EXPECT_EQ(code->text(), "DE03");
+}
+
+TEST_F(EditScannerReceipt, TheLoggedInUsersStoreIsChosenForANewReceipt) {
+    dm->Connection.exec("UPDATE EINSTELLUNG SET LOGINUSER=' lager '");
+    LoadSettings(dm->dsEinstellung);
+    form = std::make_unique<TFormEditScanner>(*dm, tdsLagereingang);
+    EXPECT_EQ(child<LookupComboBox>("dbeID_LAGERVERWALTER")->currentId(), 1);
+    EXPECT_EQ(child<LookupComboBox>("dbeID_SPRENGMITTEL")->currentId(), -1);
+    dm->Connection.exec("UPDATE EINSTELLUNG SET LOGINUSER=''");
+    LoadSettings(dm->dsEinstellung);
+}
+
+TEST_F(EditScannerReceipt, AScanStoresOneUnitAndTheListingShowsIt) {
+    chooseAll();
+    scan(kCode);
+    ASSERT_EQ(prompter.shown.size(), 0u) << prompter.lastText().toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LAGER WHERE PRODUKTCODE='DE0338000196207005326' AND "
+                    "LAGER_MENGE=500 AND LAGER_NEM=5 AND ID_SPRENGMITTEL=1 AND "
+                    "ID_LAGERVERWALTER=1 AND ID_LIEFERANT=1 AND ID_VERPACKUNG=0"),
+              1);
+    Dataset& listing = dm->dsLagereingang;
+    ASSERT_EQ(listing.rowCount(), 1);
+    EXPECT_EQ(listing.keyOfRow(listing.currentRow()), form->lastProductId());
+    EXPECT_TRUE(child<QPushButton>("btnHandup")->isVisible());
+}
+
+TEST_F(EditScannerReceipt, ARefusedCodeStoresNothingAndKeepsTheChoice) {
+    chooseAll();
+    scan(kCode);
+    scan(kCode, true);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown.back().caption, "Fehler");
+    EXPECT_TRUE(prompter.lastText().contains("Produktcode wurde bereits in die Datenbank "
+                                             "eingetragen."))
+        << prompter.lastText().toStdString();
+    EXPECT_FALSE(child<QPushButton>("btnHandup")->isVisible());
+
+    dm->Connection.exec("INSERT INTO VERPACKUNG VALUES (1, '2026-12-13 09:00:00', "
+                        "'DE0338000196207009999');");
+    scan("DE0338000196207009999");
+    EXPECT_EQ(prompter.shown.size(), 2u);
+    EXPECT_TRUE(prompter.lastText().contains("Verpackungscode"))
+        << prompter.lastText().toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LAGER"), 1);
+    EXPECT_EQ(dm->dsLagereingang.rowCount(), 1);
+    EXPECT_TRUE(child<QPushButton>("btnScan")->isEnabled());
+}
+
+TEST_F(EditScannerReceipt, EditModeGivesTheReceiptTheChosenArticleOnOk) {
+    dm->Connection.exec(
+        "INSERT INTO SPRENGMITTEL VALUES (2, 9, 'H2', 'Rolle', 25, 20, 'MTR', '0065', '1.4S');"
+        "INSERT INTO LAGER VALUES (1, '2026-12-01 08:00:00', 'DE0338000196207005326', 1, 100, "
+        "1, 1, 1, 0, NULL);");
+    form.reset();
+    Dataset& listing = dm->dsLagereingang;
+    listing.refresh();
+    ASSERT_TRUE(listing.locate("ID", 1));
+    listing.edit();
+    form = std::make_unique<TFormEditScanner>(*dm, tdsLagereingang);
+    form->show();
+    auto* ok = child<QPushButton>("btnScan");
+    EXPECT_EQ(ok->text(), "Ok");
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_FALSE(child<QPushButton>("btnClose")->isVisible());
+    EXPECT_TRUE(child<QPushButton>("btnCancel")->isVisible());
+    EXPECT_EQ(child<QLineEdit>("dbeProduktcode")->text(), kCode);
+
+    // A code too short to be one keeps the dialog open with the error beep.
+    const int beeps = prompter.beeps;
+    scan("DE033");
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_GT(prompter.beeps, beeps);
+
+    child<LookupComboBox>("dbeID_SPRENGMITTEL")->selectId(2);
+    scan(kCode);
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LAGER WHERE ID=1 AND ID_SPRENGMITTEL=2 AND "
+                    "LAGER_MENGE=25 AND LAGER_NEM=20 AND EINGANG='2026-12-01 08:00:00'"),
+              1);
+    EXPECT_EQ(listing.state(), DatasetState::Browse);
+    EXPECT_EQ(listing.field("ID_SPRENGMITTEL").toInt(), 2);
+}
+
+namespace {
+
+class EditScannerIssue : public EditScannerReceipt {
+protected:
+    void SetUp() override {
+        EditScannerReceipt::SetUp();
+        dm->Connection.exec(
+            "INSERT INTO EMPFAENGER (ID,NAME,STRASSE,PLZ,ORT,ERLAUBNIS_GUELTIG_BIS,"
+            "AUSWEIS_GUELTIG_BIS,ERLAUBNIS_SPRENGG) VALUES "
+            "(2,'Bau GmbH','Str. 2','22222','Ort','2027-12-31','2027-06-30',0);"
+            "INSERT INTO LAGER VALUES (1, '2026-12-01 08:00:00', 'DE0338000196207005326', 1, "
+            "500, 5, 1, 1, 0, NULL);");
+        LoadSettings(dm->dsEinstellung);
+        form.reset();
+        dm->dsLagereingang.refresh();
+        dm->dsLagerausgang.open();
+        form = std::make_unique<TFormEditScanner>(*dm, tdsLagerausgang);
+        form->show();
+    }
+    void TearDown() override {
+        form.reset();
+        dm->dsLagerausgang.close();
+        EditScannerReceipt::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(EditScannerIssue, AScanIssuesTheUnitToTheChosenRecipient) {
+    EXPECT_EQ(form->findChild<QWidget*>("dbeID_SPRENGMITTEL"), nullptr);
+    EXPECT_EQ(form->findChild<QWidget*>("dbeID_LIEFERANT"), nullptr);
+    EXPECT_TRUE(child("cbTeilmenge")->isVisible());
+    EXPECT_TRUE(child("lblWarenausgeber")->isVisible());
+    choose("dbeID_LAGERVERWALTER");
+    EXPECT_FALSE(child<QPushButton>("btnScan")->isEnabled());
+    child<LookupComboBox>("dbeID_EMPFAENGER")->selectId(2);
+    ASSERT_TRUE(child<QPushButton>("btnScan")->isEnabled());
+    QTest::keyClicks(child<QLineEdit>("dbeAusgabegrund"), "Baustelle");
+
+    scan(kCode);
+    ASSERT_EQ(prompter.shown.size(), 0u) << prompter.lastText().toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM AUSGANG WHERE ID_LAGEREINGANG=1 AND ID_EMPFAENGER=2 "
+                    "AND ID_AUSGEBER=1 AND AUSGANG_MENGE=500 AND AUSGABEGRUND='Baustelle'"),
+              1);
+    Dataset& issues = dm->dsLagerausgang;
+    ASSERT_EQ(issues.rowCount(), 1);
+    EXPECT_EQ(issues.keyOfRow(issues.currentRow()), form->lastProductId());
+    Dataset& stock = dm->dsLagereingang;
+    EXPECT_EQ(stock.amountValue(stock.rowOfKey(1), stock.fieldIndex("LAGER_MENGE")), 0);
+}
