@@ -13,6 +13,7 @@
 #include "db/Maintenance.h"
 #include "db/TDM.h"
 #include "masterdata/ui/DatasetListing.h"
+#include "stock/ui/EditScanner.h"
 #include "widgets/ButtonRow.h"
 #include "widgets/PictureList.h"
 #include "widgets/WindowPlacement.h"
@@ -72,6 +73,11 @@ void DefaultListing(QWidget* owner, TDM& dm, tDatasetType kind) {
     if (kind == tdsLieferant || kind == tdsSprengmittel || kind == tdsLagerverwalter ||
         kind == tdsEmpfaenger || kind == tdsVerpackung) {
         ShowDatasetListing(owner, dm, kind);
+        return;
+    }
+    // Until the stock listing exists, receipts and issues are scanned without a list behind.
+    if (kind == tdsLagereingang || kind == tdsLagerausgang) {
+        EditScanner(owner, dm, kind);
         return;
     }
     ShowMessageBox("Information",
