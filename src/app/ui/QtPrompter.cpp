@@ -155,8 +155,14 @@ void QtPrompter::beep() {
 }
 
 void QtPrompter::bringToFront() {
-    if (mainWindow_ && mainWindow_->isVisible())
-        BringWindowToFront(mainWindow_);
+    if (!mainWindow_ || !mainWindow_->isVisible())
+        return;
+    if (mainWindow_->isMinimized())
+        mainWindow_->setWindowState(mainWindow_->windowState() & ~Qt::WindowMinimized);
+    // The user works in the modal window on top, if there is one: raising the main window
+    // would put it in front of that window.
+    QWidget* modal = QApplication::activeModalWidget();
+    BringWindowToFront(modal ? modal : mainWindow_);
 }
 
 void QtPrompter::restoreCursor() {

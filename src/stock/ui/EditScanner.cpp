@@ -6,13 +6,13 @@
 #include "app/ProgramSettings.h"
 #include "app/Prompter.h"
 #include "app/SettingsFile.h"
-#include "app/ui/DialogHeader.h"
 #include "db/Dataset.h"
 #include "db/TDM.h"
 #include "masterdata/ui/LookupBoxes.h"
 #include "masterdata/ui/MasterEditor.h"
 #include "stock/Issue.h"
 #include "stock/Receipt.h"
+#include "widgets/DialogHeader.h"
 #include "widgets/LookupComboBox.h"
 
 #include <QApplication>

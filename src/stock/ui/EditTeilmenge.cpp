@@ -1,10 +1,10 @@
 #include "stock/ui/EditTeilmenge.h"
 
-#include "app/ui/DialogHeader.h"
 #include "masterdata/ui/MasterEditor.h"
 #include "stock/CodeTransferList.h"
 #include "stock/PartialQuantity.h"
 #include "widgets/AmountEdit.h"
+#include "widgets/DialogHeader.h"
 
 #include <QComboBox>
 #include <QGridLayout>
