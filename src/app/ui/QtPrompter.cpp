@@ -162,7 +162,7 @@ void QtPrompter::bringToFront() {
     // The user works in the modal window on top, if there is one: raising the main window
     // would put it in front of that window.
     QWidget* modal = QApplication::activeModalWidget();
-    BringWindowToFront(modal ? modal : mainWindow_);
+    BringWindowToFront(modal ? modal : mainWindow_.data());
 }
 
 void QtPrompter::restoreCursor() {
