@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick fonts-dejavu-core xdg-utils
   xdotool qt6-translations-l10n
+  clang libclang-rt-14-dev
 )
 
 missing=()
