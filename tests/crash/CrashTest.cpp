@@ -256,13 +256,15 @@ protected:
         return blocks ? "old log, blocks being sorted" : "old log untouched";
     }
 
-    // The cleaner's next run must finish the job from whatever is left.
+    // The cleaner's next run, set up as the killed one, must finish the job from whatever
+    // is left and leave no file of the killed run behind.
     void ExpectRecovered() {
-        const ScanLogCleanResult r = CleanScanLogFile(log, 1000);
+        ScanLogCleanOptions options;
+        options.mergeFanIn = 4;
+        const ScanLogCleanResult r = CleanScanLogFile(log, 1000, options);
         EXPECT_TRUE(r.success) << r.message.toStdString();
         EXPECT_EQ(ReadIfExists(log), cleaned);
-        EXPECT_FALSE(QFileInfo::exists(log + ".backup"));
-        EXPECT_FALSE(QFileInfo::exists(log + ".new"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"dmc.scan"});
     }
 
     QTemporaryDir dir;
@@ -320,8 +322,7 @@ TEST_F(ScanLogCrash, RandomKillsLeaveOldOrNewLog) {
         if (HasFatalFailure() || HasNonfatalFailure())
             break;
     }
-    const int strays = int(QDir(dir.path()).entryList({"dmc.scan.tmp*"}).size());
-    Report("scan log", tally, QString("%1 block files left after the recoveries").arg(strays));
+    Report("scan log", tally);
 }
 
 // ---- backup ----------------------------------------------------------------------------------
