@@ -17,7 +17,7 @@ namespace tessarel {
 
 namespace {
 
-const LookupSpec kSpecs[] = {
+const LookupDefinition kSpecs[] = {
     {10, tdsLagerverwalter, "ORDER BY NAME, STRASSE, PLZ, ORT"},
     {20, tdsLieferant, "ORDER BY NAME, STRASSE, PLZ, ORT"},
     {30, tdsEmpfaenger, "ORDER BY NAME, STRASSE, PLZ, ORT"},
@@ -83,8 +83,8 @@ int LoginStorekeeper(const std::vector<LookupRow>& rows, const QString& user) {
 
 } // namespace
 
-const LookupSpec* LookupSpecForTag(int tag) {
-    for (const LookupSpec& s : kSpecs)
+const LookupDefinition* LookupForTag(int tag) {
+    for (const LookupDefinition& s : kSpecs)
         if (s.tag == tag)
             return &s;
     return nullptr;
@@ -92,12 +92,12 @@ const LookupSpec* LookupSpecForTag(int tag) {
 
 std::vector<LookupRow> LookupRows(TDM& dm, int tag) {
     std::vector<LookupRow> rows;
-    const LookupSpec* spec = LookupSpecForTag(tag);
-    if (!spec)
+    const LookupDefinition* lookup = LookupForTag(tag);
+    if (!lookup)
         return rows;
     Dataset query("qLookup", 0, &dm.Connection);
-    query.setSQL(dm.GetDataSet(spec->kind)->sql());
-    query.setMacro("ORDER", QString::fromLatin1(spec->order));
+    query.setSQL(dm.GetDataSet(lookup->kind)->sql());
+    query.setMacro("ORDER", QString::fromLatin1(lookup->order));
     query.open();
     rows.reserve(query.rowCount());
     const bool address = tag != 40;
@@ -132,7 +132,7 @@ bool Editing(const Dataset* ds) {
 void SetComboBoxSettings(TDM& dm, QWidget* form, DataSource* source) {
     Dataset* dataset = source ? source->dataset : nullptr;
     for (LookupComboBox* box : form->findChildren<LookupComboBox*>()) {
-        if (!LookupSpecForTag(box->tag()))
+        if (!LookupForTag(box->tag()))
             continue; // a box with a list of its own
         const QString field = LookupField(dm, *box, source);
         const bool bound = dataset && dataset->isOpen() && dataset->hasField(field);
@@ -180,13 +180,13 @@ void SetComboBoxSelect(LookupComboBox* box, int id, bool doReadFromFile) {
 
 void SaveComboBoxItemIndex(QWidget* form) {
     for (LookupComboBox* box : form->findChildren<LookupComboBox*>())
-        if (LookupSpecForTag(box->tag()))
+        if (LookupForTag(box->tag()))
             Remembered()[box->tag()] = box->currentId();
 }
 
 void RestoreComboBoxItemIndex(QWidget* form) {
     for (LookupComboBox* box : form->findChildren<LookupComboBox*>())
-        if (LookupSpecForTag(box->tag()))
+        if (LookupForTag(box->tag()))
             box->selectId(RememberedLookupId(box->tag()));
 }
 
@@ -201,18 +201,18 @@ void ForgetLookupIds() {
 
 void FillRecFromCombo(TDM& dm, const LookupComboBox& box, TAdressRec& rec) {
     rec = TAdressRec();
-    const LookupSpec* spec = LookupSpecForTag(box.tag());
+    const LookupDefinition* lookup = LookupForTag(box.tag());
     const QString text = box.currentText().trimmed();
-    if (!spec || text.isEmpty() || text == LookupComboBox::FileEntryText())
+    if (!lookup || text.isEmpty() || text == LookupComboBox::FileEntryText())
         return;
-    FillRecByID(dm, spec->kind, box.currentId(), rec);
+    FillRecByID(dm, lookup->kind, box.currentId(), rec);
 }
 
 bool EditFromCombo(TDM& dm, LookupComboBox& box, bool insert) {
-    const LookupSpec* spec = LookupSpecForTag(box.tag());
-    if (!spec)
+    const LookupDefinition* lookup = LookupForTag(box.tag());
+    if (!lookup)
         return false;
-    Dataset* ds = dm.GetDataSet(spec->kind);
+    Dataset* ds = dm.GetDataSet(lookup->kind);
     const int previous = box.currentId();
     bool ok = false;
     try {
@@ -225,9 +225,9 @@ bool EditFromCombo(TDM& dm, LookupComboBox& box, bool insert) {
                 return false;
             ds->edit();
         }
-        ok = spec->kind == tdsSprengmittel
-                 ? ShowEditSprengmittel(box.window(), dm, spec->kind, taNone)
-                 : ShowEditAdresse(box.window(), dm, spec->kind, taNone);
+        ok = lookup->kind == tdsSprengmittel
+                 ? ShowEditSprengmittel(box.window(), dm, lookup->kind, taNone)
+                 : ShowEditAdresse(box.window(), dm, lookup->kind, taNone);
         if (ok) {
             const int id = ds->field(QStringLiteral("ID")).toInt();
             box.setItems(Items(LookupRows(dm, box.tag())));

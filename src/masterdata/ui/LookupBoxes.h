@@ -19,13 +19,13 @@ struct TAdressRec;
 class TDM;
 struct DataSource;
 
-struct LookupSpec {
+struct LookupDefinition {
     int tag;
     tDatasetType kind;
     const char* order; // ORDER macro of the list query
 };
-// The spec of a box tag (10, 20, 30, 40); nullptr for boxes with a list of their own.
-const LookupSpec* LookupSpecForTag(int tag);
+// The lookup of a box tag (10, 20, 30, 40); nullptr for boxes with a list of their own.
+const LookupDefinition* LookupForTag(int tag);
 
 struct LookupRow {
     int id = -1;
