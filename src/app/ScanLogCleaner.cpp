@@ -4,8 +4,10 @@
 #include "app/MessageDialog.h"
 #include "app/SafeFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <bit>
@@ -407,6 +409,7 @@ public:
     }
 
     qint64 run(qint64& written) {
+        removeLeftovers();
         split();
         mergeDown();
         merge(written);
@@ -486,6 +489,20 @@ private:
         out.write(kBom);
         duplicates_ += MergeRuns(blocks_, out, written);
         out.finish();
+    }
+
+    // A run killed before its end leaves its block files and its unfinished result beside
+    // the log; only one cleaner works on a log at a time (the data folder's lock), so any
+    // such file found now belongs to no running cleaner.
+    void removeLeftovers() {
+        const QFileInfo info(log_);
+        const QDir dir = info.absoluteDir();
+        const QRegularExpression leftover("^" + QRegularExpression::escape(info.fileName()) +
+                                          "(\\.tmp[0-9]{8}|" + QRegularExpression::escape(".new.") +
+                                          "[^/]{6}\\.tmp)$");
+        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
+            if (leftover.match(name).hasMatch())
+                QFile::remove(dir.filePath(name));
     }
 
     void removeBlockFiles() {

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QSysInfo>
+#include <QThread>
 
 #include <cerrno>
 #include <cstring>
@@ -54,6 +55,21 @@ void DataFolderLock::acquire() {
     if (lock->tryLock(0)) {
         lock_ = std::move(lock);
         return;
+    }
+    // A process killed between creating the lock file and writing its id into it leaves a
+    // file that names nobody, and with no age limit it would lock the ledger for good. A
+    // live process writes its id at once, so a file still unreadable a moment later is such
+    // a leftover.
+    qint64 ownerPid = 0;
+    QString ownerHost, ownerApp;
+    if (lock->error() == QLockFile::LockFailedError &&
+        !lock->getLockInfo(&ownerPid, &ownerHost, &ownerApp)) {
+        QThread::msleep(200);
+        if (!lock->getLockInfo(&ownerPid, &ownerHost, &ownerApp) && lock->removeStaleLockFile() &&
+            lock->tryLock(0)) {
+            lock_ = std::move(lock);
+            return;
+        }
     }
     if (lock->error() == QLockFile::LockFailedError) {
         qint64 pid = 0;

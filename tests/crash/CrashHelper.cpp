@@ -87,7 +87,8 @@ int RunBackup(const QString& archive) {
     Say("ready");
     ZipProgress progress;
     const bool complete = BackupDataFolder(
-        archive, progress, {[&] { dm.CloseConnections(); }, [&] { dm.OpenConnections(); }});
+        archive, progress,
+        {[&] { dm.CloseConnectionsKeepLock(); }, [&] { dm.OpenConnections(); }, [] {}});
     if (!complete)
         return 1;
     Say("done");

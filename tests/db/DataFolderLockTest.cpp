@@ -155,6 +155,12 @@ TEST_F(DataFolderLockTest, LockOfADeadProcessOnThisComputerIsTakenOver) {
     EXPECT_EQ(StartError(), "");
 }
 
+TEST_F(DataFolderLockTest, EmptyLockFileOfAProcessKilledWhileLockingIsTakenOver) {
+    // Killed between creating the file and writing its id: the file names nobody.
+    WriteFile(Paths().dataDir + "/data.db.lock", "");
+    EXPECT_EQ(StartError(), "");
+}
+
 TEST_F(DataFolderLockTest, LockCanStayWhileTheConnectionsAreClosed) {
     TDM dm;
     dm.DataModuleCreate();

@@ -101,7 +101,9 @@ TMainForm::TMainForm(TDM& dm, QWidget* parent)
     setObjectName("MainForm");
     setWindowTitle(Paths().appTitle);
     setWindowIcon(ApplicationIcon());
-    setFixedSize(681, 453);
+    // Wider than the old 681 px: the bottom row holds "Wiederherstellen" too, with the
+    // platform's spacing between the buttons.
+    setFixedSize(724, 453);
     setAttribute(Qt::WA_OpaquePaintEvent);
 
     // "&" marks the Alt letter of each button.

@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.action); });
 
 TEST_F(MainWindow, FixedClientAreaAndGroupLabels) {
-    EXPECT_EQ(form->size(), QSize(681, 453));
+    EXPECT_EQ(form->size(), QSize(724, 453));
     EXPECT_EQ(form->minimumSize(), form->maximumSize());
     EXPECT_EQ(form->windowTitle(), "Tessarel V4.26");
     for (const auto& [name, text] : {std::pair{"lblLagerdaten", "Lagerdaten"},
