@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <vector>
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
 #endif
@@ -154,6 +155,13 @@ QString KeptFolderName(const QString& dataDir, const QDateTime& when) {
     return QDir::cleanPath(dataDir) + "-vor-Wiederherstellung-" + when.toString("yyyyMMdd-HHmmss");
 }
 
+// Locks whose files moved away with their folder: unlocking would look for the file at its
+// old place, so they stay held (and reachable) until the program ends.
+static std::vector<std::unique_ptr<QLockFile>>& MovedLocks() {
+    static std::vector<std::unique_ptr<QLockFile>> locks;
+    return locks;
+}
+
 void CheckRestoredDatabases(const QString& folder) {
     for (const char* file : {"data.db", "logos.db"}) {
         const QString path = folder + "/" + file;
@@ -227,7 +235,7 @@ RestoreResult RestoreDataFolder(const QString& archive, ZipProgress* progress) {
     cleanup.folder.clear();
     // Its file is now the data folder's lock, held by the caller's lock of that name, which
     // removes it at the end; unlocking here would look for it in the moved folder.
-    lock.release();
+    MovedLocks().push_back(std::move(lock));
     QFile::remove(kept + "/" + kLockFileName);
     const AppPaths& p = Paths();
     for (const QString& dir :
