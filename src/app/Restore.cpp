@@ -156,10 +156,11 @@ QString KeptFolderName(const QString& dataDir, const QDateTime& when) {
 }
 
 // Locks whose files moved away with their folder: unlocking would look for the file at its
-// old place, so they stay held (and reachable) until the program ends.
+// old place (and complain on the terminal at exit), so they stay held, and reachable, for
+// the rest of the run; the data folder's own lock removes the file at the end.
 static std::vector<std::unique_ptr<QLockFile>>& MovedLocks() {
-    static std::vector<std::unique_ptr<QLockFile>> locks;
-    return locks;
+    static auto* locks = new std::vector<std::unique_ptr<QLockFile>>;
+    return *locks;
 }
 
 void CheckRestoredDatabases(const QString& folder) {
