@@ -4,44 +4,6 @@
 
 namespace tessarel {
 
-AmountParse ParseAmountText(const QString& text) {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return {std::nullopt, QStringLiteral("Keine Zahl angegeben.")};
-    Amount whole = 0;
-    Amount fraction = 0;
-    int decimals = 0;
-    int digits = 0;
-    bool afterMark = false;
-    for (const QChar c : t) {
-        if (c == u',' || c == u'.') {
-            if (afterMark)
-                return {std::nullopt, QStringLiteral("Nur ein Dezimalzeichen erlaubt: %1").arg(t)};
-            afterMark = true;
-        } else if (c >= u'0' && c <= u'9') {
-            ++digits;
-            if (afterMark) {
-                if (++decimals > 4)
-                    return {std::nullopt,
-                            QStringLiteral("Höchstens 4 Nachkommastellen erlaubt: %1").arg(t)};
-                fraction = fraction * 10 + (c.unicode() - u'0');
-            } else {
-                whole = whole * 10 + (c.unicode() - u'0');
-                if (whole > kAmountMax / kAmountScale)
-                    return {std::nullopt,
-                            QStringLiteral("Höchstens 999.999,9999 erlaubt: %1").arg(t)};
-            }
-        } else {
-            return {std::nullopt, QStringLiteral("Keine gültige Zahl: %1").arg(t)};
-        }
-    }
-    if (digits == 0)
-        return {std::nullopt, QStringLiteral("Keine gültige Zahl: %1").arg(t)};
-    for (int i = decimals; i < 4; ++i)
-        fraction *= 10;
-    return {whole * kAmountScale + fraction, QString()};
-}
-
 std::optional<Amount> AmountFromStored(const QVariant& value) {
     if (value.isNull() || !value.isValid())
         return std::nullopt;

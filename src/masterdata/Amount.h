@@ -12,18 +12,6 @@
 
 namespace tessarel {
 
-// 999.999,9999: the largest amount of one unit that is accepted.
-inline constexpr Amount kAmountMax = 9999999999;
-
-// Result of reading typed amount text.
-struct AmountParse {
-    std::optional<Amount> value; // set when the text is an amount
-    QString error;               // German reason otherwise
-};
-
-// Digits with one optional decimal mark ("," and "." both mean decimal), at most 4
-// decimals, no grouping, no sign, at most kAmountMax. "2.500" is 2,5.
-AmountParse ParseAmountText(const QString& text);
 // A stored value (REAL, INTEGER or numeric text) rounded to 1/10000; no value for NULL or
 // other text.
 std::optional<Amount> AmountFromStored(const QVariant& value);

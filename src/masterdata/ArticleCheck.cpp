@@ -29,9 +29,9 @@ namespace {
 
 void CheckAmounts(const ArticleInput& in, Amount nem, QList<FieldProblem>& problems) {
     const bool kg = in.einheit == u"kg";
-    if (in.menge > kAmountMax)
+    if (in.menge > kMaxAmount)
         problems.append({"MENGE", QStringLiteral("MENGE ist größer als 999.999,9999.")});
-    if (nem > kAmountMax)
+    if (nem > kMaxAmount)
         problems.append({"NEM", QStringLiteral("NEM ist größer als 999.999,9999.")});
     if (in.menge <= 0)
         problems.append({"MENGE", QStringLiteral("MENGE muss größer als 0 sein.")});

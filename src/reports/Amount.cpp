@@ -13,39 +13,46 @@ double AmountToDouble(Amount amount) {
     return double(amount) / double(kAmountScale);
 }
 
-std::optional<Amount> ParseAmount(const QString& input) {
-    const QString text = input.trimmed();
-    Amount whole = 0, fraction = 0;
-    int wholeDigits = 0, fractionDigits = 0;
-    bool mark = false;
-    for (const QChar ch : text) {
-        if (ch == ',' || ch == '.') {
-            if (mark)
-                return std::nullopt;
-            mark = true;
-        } else if (ch >= '0' && ch <= '9') {
-            if (mark) {
-                if (++fractionDigits > 4)
-                    return std::nullopt;
-                fraction = fraction * 10 + (ch.unicode() - '0');
+AmountParse ParseAmountText(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {std::nullopt, QStringLiteral("Keine Zahl angegeben.")};
+    Amount whole = 0;
+    Amount fraction = 0;
+    int decimals = 0;
+    int digits = 0;
+    bool afterMark = false;
+    for (const QChar c : t) {
+        if (c == u',' || c == u'.') {
+            if (afterMark)
+                return {std::nullopt, QStringLiteral("Nur ein Dezimalzeichen erlaubt: %1").arg(t)};
+            afterMark = true;
+        } else if (c >= u'0' && c <= u'9') {
+            ++digits;
+            if (afterMark) {
+                if (++decimals > 4)
+                    return {std::nullopt,
+                            QStringLiteral("Höchstens 4 Nachkommastellen erlaubt: %1").arg(t)};
+                fraction = fraction * 10 + (c.unicode() - u'0');
             } else {
-                // Leading zeros do not count towards the limit.
-                whole = whole * 10 + (ch.unicode() - '0');
-                if (whole > 0 && ++wholeDigits > 6)
-                    return std::nullopt;
+                whole = whole * 10 + (c.unicode() - u'0');
+                if (whole > kMaxAmount / kAmountScale)
+                    return {std::nullopt,
+                            QStringLiteral("Höchstens 999.999,9999 erlaubt: %1").arg(t)};
             }
         } else {
-            return std::nullopt;
+            return {std::nullopt, QStringLiteral("Keine gültige Zahl: %1").arg(t)};
         }
     }
-    if (text.isEmpty() || text == "," || text == ".")
-        return std::nullopt;
-    for (int i = fractionDigits; i < 4; ++i)
+    if (digits == 0)
+        return {std::nullopt, QStringLiteral("Keine gültige Zahl: %1").arg(t)};
+    for (int i = decimals; i < 4; ++i)
         fraction *= 10;
-    const Amount amount = whole * kAmountScale + fraction;
-    if (amount > kMaxAmount)
-        return std::nullopt;
-    return amount;
+    return {whole * kAmountScale + fraction, QString()};
+}
+
+std::optional<Amount> ParseAmount(const QString& text) {
+    return ParseAmountText(text).value;
 }
 
 namespace {

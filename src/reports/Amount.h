@@ -18,9 +18,17 @@ inline constexpr Amount kMaxAmount = 9999999999;
 Amount ToAmount(double value);
 double AmountToDouble(Amount amount);
 
+// Result of reading typed amount text.
+struct AmountParse {
+    std::optional<Amount> value; // set when the text is an amount
+    QString error;               // German reason otherwise
+};
+
 // Digits with at most one decimal mark, "," or "." both meaning decimal, at most 4
 // decimals, no sign, no grouping, at most kMaxAmount. Blanks around are ignored; an empty
-// text or anything else gives no value. "2.500" is 2,5.
+// text or anything else gives no value, with the reason. "2.500" is 2,5.
+AmountParse ParseAmountText(const QString& text);
+// The same without the reason (edits that only need to know whether the text is valid).
 std::optional<Amount> ParseAmount(const QString& text);
 
 // Decimal comma, no grouping, at least minDecimals (clamped to 0..4) and more when the

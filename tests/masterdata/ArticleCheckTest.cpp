@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                     With(Article(4, "Stk", 10000, 100),
                          [](ArticleInput& a) { a.artikel = QString(61, 'A'); }),
                     false, 100, "PCE", true},
-        ArticleCase{"AboveLargestAmount", Article(2, "m", kAmountMax + 1, 100), false, 100, "MTR",
+        ArticleCase{"AboveLargestAmount", Article(2, "m", kMaxAmount + 1, 100), false, 100, "MTR",
                     true},
         ArticleCase{"ImportKgNemNotFollowing",
                     With(Article(1, "kg", 25000, 25001),
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, AmountTest,
                                            AmountCase{"LeadingMark", ",5", 5000},
                                            AmountCase{"Grouping", "1.234,5", std::nullopt},
                                            AmountCase{"Negative", "-1", std::nullopt},
-                                           AmountCase{"Largest", "999999,9999", kAmountMax},
+                                           AmountCase{"Largest", "999999,9999", kMaxAmount},
                                            AmountCase{"AboveLargest", "1000000", std::nullopt},
                                            AmountCase{"Exponent", "1e3", std::nullopt},
                                            AmountCase{"OnlyMark", ".", std::nullopt},
@@ -170,7 +170,7 @@ TEST(Amount, StoredValuesAndText) {
     EXPECT_EQ(AmountFromStored(QVariant()), std::nullopt);
     EXPECT_EQ(AmountText(25000), "2.5000");
     EXPECT_EQ(AmountText(152), "0.0152");
-    EXPECT_EQ(AmountText(kAmountMax), "999999.9999");
+    EXPECT_EQ(AmountText(kMaxAmount), "999999.9999");
 }
 
 } // namespace
