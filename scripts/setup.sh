@@ -11,7 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick fonts-dejavu-core xdg-utils
   xdotool openbox qt6-translations-l10n
-  zip unzip
+  zip unzip ccache
   clang libclang-rt-14-dev
 )
 
