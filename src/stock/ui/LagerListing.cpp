@@ -263,8 +263,8 @@ TFormDBLagerListing::TFormDBLagerListing(TDM& dm, tDatasetType kind, int package
     btnLagerausgangFile_ = new QToolButton(this);
     btnLagerausgangFile_->setObjectName("btnLagerausgangFile");
     btnLagerausgangFile_->setDefaultAction(aLagerausgangFile_);
-    btnLagerausgangFile_->setIcon(style()->standardIcon(QStyle::SP_FileDialogStart));
-    btnLagerausgangFile_->setFixedHeight(26);
+    btnLagerausgangFile_->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    btnLagerausgangFile_->setFixedSize(kNavButtonWidth, 26);
     btnLagerausgangFile_->hide();
     btnBook_ = new QToolButton(this);
     btnBook_->setObjectName("btnBook");
@@ -282,9 +282,11 @@ TFormDBLagerListing::TFormDBLagerListing(TDM& dm, tDatasetType kind, int package
     bottom->addWidget(buildNavigator());
     bottom->addWidget(btnLagerausgangFile_);
     bottom->addWidget(status_);
-    bottom->addWidget(lblSelcount_, 1);
+    bottom->addStretch(1);
+    bottom->addWidget(lblSelcount_);
     bottom->addSpacing(12);
     bottom->addWidget(btnBook_);
+    bottom->addSpacing(6);
     bottom->addWidget(done);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -387,6 +389,7 @@ QWidget* TFormDBLagerListing::buildHeader() {
     row->setSpacing(2);
     QToolButton* store = headerButton("btnSelectLager");
     store->setDefaultAction(aSelectLager_);
+    store->setPopupMode(QToolButton::MenuButtonPopup);
     popupLager_ = new QMenu(store);
     popupLager_->setObjectName("PopupLager");
     for (int tag = 0; tag <= kLastStore; ++tag) {
@@ -399,6 +402,7 @@ QWidget* TFormDBLagerListing::buildHeader() {
         if (tag == kAllStores)
             popupLager_->addSeparator();
     }
+    store->setMenu(popupLager_);
     row->addWidget(store);
     row->addWidget(headerButton("btnPrintLager"));
     btnDataImport_ = headerButton("btnDataImport");
