@@ -18,6 +18,7 @@
 #include "widgets/DBGrid.h"
 #include "widgets/DatasetModel.h"
 #include "widgets/DialogHeader.h"
+#include "widgets/PictureList.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,6 +41,7 @@ namespace {
 const char* const kGridSection = "\\TFormDBLagerListingDBGrid";
 const char* const kIndexKey = "IndexFieldNames";
 constexpr int kPackageIcon = 28;
+constexpr int kFileIssueIcon = 29;
 constexpr int kNavButtonWidth = 30;
 constexpr int kNavSpacing = 2;
 
@@ -263,7 +265,7 @@ TFormDBLagerListing::TFormDBLagerListing(TDM& dm, tDatasetType kind, int package
     btnLagerausgangFile_ = new QToolButton(this);
     btnLagerausgangFile_->setObjectName("btnLagerausgangFile");
     btnLagerausgangFile_->setDefaultAction(aLagerausgangFile_);
-    btnLagerausgangFile_->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    aLagerausgangFile_->setIcon(Picture(kFileIssueIcon));
     btnLagerausgangFile_->setFixedSize(kNavButtonWidth, 26);
     btnLagerausgangFile_->hide();
     btnBook_ = new QToolButton(this);
