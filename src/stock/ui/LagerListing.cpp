@@ -28,6 +28,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStyle>
 #include <QTabBar>
@@ -208,6 +209,7 @@ TFormDBLagerListing::TFormDBLagerListing(TDM& dm, tDatasetType kind, int package
     connect(aReturn, &QAction::triggered, this, &TFormDBLagerListing::aSpecialReturnToLagerExecute);
 
     grid_ = new DBGrid(this);
+    grid_->viewport()->installEventFilter(this);
     grid_->setSortOnTitleClick(false);
     grid_->setDefaultColumns(DefaultColumns(kind));
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -540,7 +542,27 @@ void TFormDBLagerListing::UpdateListActions() {
     DBStatusLabelGetRecNo();
 }
 
+// A range marked with Shift counts the marks once, when the button goes up, however many
+// rows it covers (the grid marks them one by one).
+bool TFormDBLagerListing::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == grid_->viewport() && (event->type() == QEvent::MouseButtonPress ||
+                                         event->type() == QEvent::MouseButtonRelease)) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && (mouse->modifiers() & Qt::ShiftModifier)) {
+            if (event->type() == QEvent::MouseButtonPress) {
+                rangeMarking_ = true;
+            } else if (rangeMarking_) {
+                rangeMarking_ = false;
+                UpdateSelection();
+            }
+        }
+    }
+    return TMyForm::eventFilter(watched, event);
+}
+
 void TFormDBLagerListing::UpdateSelection() {
+    if (rangeMarking_)
+        return;
     const bool open = FDataset.isOpen();
     const bool row = open && FDataset.currentRow() >= 0;
     DatasetModel* model = grid_->datasetModel();

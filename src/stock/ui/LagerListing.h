@@ -58,6 +58,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildHeader();
@@ -112,6 +113,7 @@ private:
     int view_ = kViewFirst;
     int store_ = kAllStores;
     bool finished_ = false;
+    bool rangeMarking_ = false;
     WindowStockQuestions questions_;
 
     DBGrid* grid_ = nullptr;

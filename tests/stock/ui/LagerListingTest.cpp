@@ -10,7 +10,9 @@
 #include "stock/StockLedger.h"
 #include "stock/Transfers.h"
 #include "stock/ui/EditScanner.h"
+#include "stock/ui/EditTeilmenge.h"
 #include "stock/ui/ShowLagerausgang.h"
+#include "widgets/AmountEdit.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DatasetModel.h"
 #include "widgets/LookupComboBox.h"
@@ -432,6 +434,60 @@ TEST_F(LagerListing, RenormalisingToAnExistingCodeChangesNothing) {
     dm->Connection.exec("UPDATE LAGER SET PRODUKTCODE='X' WHERE ID=1");
     act("aSpecialNormalizeCode")->trigger();
     EXPECT_EQ(ds().value(1, "PRODUKTCODE").toString(), "DE0338000196207000001");
+}
+
+TEST_F(LagerListing, OneMarkedIssueGoesBackInPartThroughTheDialog) {
+    open(tdsLagerausgang);
+    listing->navigate("nbNext"); // issue 2: 100 m of receipt 2
+    bool seen = false;
+    WhenModal<TFormEditTeilmenge>(
+        listing.get(),
+        [](TFormEditTeilmenge* dialog) {
+            auto* menge = dialog->findChild<AmountEdit*>("edMenge");
+            menge->clear();
+            QTest::keyClicks(menge, "40");
+            QTest::mouseClick(dialog->findChild<QPushButton*>("btnOk"), Qt::LeftButton);
+        },
+        &seen);
+    prompter.answer(mrYes);
+    listing->navigate("nbDelete");
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(stock(2), "440.0000 4.4000");
+    EXPECT_EQ(issued(2), "60.0000 0.6000");
+    EXPECT_EQ(ds().field("AUSGANG_MENGE").toDouble(), 60.0) << "the row shows what is left";
+
+    // Cancelled, nothing moves.
+    WhenModal<TFormEditTeilmenge>(
+        listing.get(), [](TFormEditTeilmenge* dialog) { dialog->reject(); }, &seen);
+    prompter.answer(mrYes);
+    listing->navigate("nbDelete");
+    EXPECT_EQ(stock(2), "440.0000 4.4000");
+    EXPECT_EQ(issued(2), "60.0000 0.6000");
+    EXPECT_FALSE(ListBusy());
+}
+
+TEST_F(LagerListing, WithoutCodeNormalisationNoDeliveryFileActionsAreOffered) {
+    dm->Connection.exec("UPDATE EINSTELLUNG SET NORMALIZE_CODE=0");
+    LoadSettings(dm->dsEinstellung);
+    open(tdsLagereingang);
+    EXPECT_FALSE(child("btnDataImport")->isVisible());
+    listing.reset();
+    open(tdsLagerausgang);
+    EXPECT_FALSE(child("btnXMLExport")->isVisible());
+    EXPECT_FALSE(child("btnLagerausgangFile")->isVisible());
+    EXPECT_TRUE(child("btnPrintAusgabeschein")->isVisible());
+    bool seen = false;
+    bool codeShown = true;
+    WhenModal<TFormShowLagerausgang>(
+        listing.get(),
+        [&](TFormShowLagerausgang* view) {
+            codeShown = view->findChild<QLineEdit*>("dbeEMPFAENGER_KENNUNG")->isVisibleTo(view);
+            view->accept();
+        },
+        &seen);
+    listing->navigate("nbEdit");
+    ASSERT_TRUE(seen);
+    EXPECT_FALSE(codeShown);
 }
 
 } // namespace
