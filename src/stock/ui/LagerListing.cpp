@@ -680,9 +680,10 @@ void TFormDBLagerListing::NavigatorAction(const QString& button) {
             editRow();
         else if (button == "nbDelete")
             deleteRows();
-    } catch (const TessarelError& e) {
+    } catch (const std::exception& e) {
         FDataset.cancel();
-        ShowMessageBox(QStringLiteral("Fehler"), FNameSingle + "\r\r" + e.message(), 0, mtError);
+        ShowMessageBox(QStringLiteral("Fehler"), FNameSingle + "\r\r" + ErrorMessageOf(e), 0,
+                       mtError);
     }
 }
 

@@ -18,6 +18,8 @@
 #include "widgets/LookupComboBox.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -488,6 +490,17 @@ TEST_F(LagerListing, WithoutCodeNormalisationNoDeliveryFileActionsAreOffered) {
     listing->navigate("nbEdit");
     ASSERT_TRUE(seen);
     EXPECT_FALSE(codeShown);
+}
+
+TEST_F(LagerListing, CtrlCCopiesTheCellUnderTheCursor) {
+    open(tdsLagereingang);
+    listing->activateWindow();
+    DBGrid* grid = listing->grid();
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, grid->columnOfField("PRODUKTCODE")));
+    QApplication::clipboard()->clear();
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "DE0338000196207000002");
 }
 
 } // namespace
