@@ -112,4 +112,18 @@ TEST_F(StockTotals, ViewsOutsideTheirRangeAreRefused) {
     EXPECT_THROW(LagerViewOf(tdsLieferant, kViewFirst), TessarelError);
 }
 
+TEST_F(StockTotals, PackagesCountWholeUnitsByTheSameRule) {
+    dm->Connection.exec("INSERT INTO VERPACKUNG (ID,EINGANG,VERPACKUNGSCODE) VALUES "
+                        "(3,'2026-12-01 08:00:00','PKG3');"
+                        "UPDATE LAGER SET ID_VERPACKUNG=3 WHERE ID IN (5,6,7);");
+    Dataset& ds = dm->dsVerpackung;
+    ds.setMacro("GROUPBY", "GROUP BY vp.ID, we.ID_SPRENGMITTEL");
+    ds.open();
+    ASSERT_EQ(ds.rowCount(), 1);
+    // Units 5 and 7 hold the article's 0.3 kg once rounded, unit 6 only a part.
+    EXPECT_EQ(ds.field("INHALT").toInt(), 2);
+    EXPECT_EQ(ds.field("LOSE").toInt(), 1);
+    ds.close();
+}
+
 } // namespace
