@@ -49,6 +49,15 @@ void PrintErr(const QString& text) {
     PrintLine(text, stderr);
 }
 
+QString TsvField(const QString& text) {
+    QString out = text;
+    out.replace(u'\\', QLatin1String("\\\\"));
+    out.replace(u'\t', QLatin1String("\\t"));
+    out.replace(u'\r', QLatin1String("\\r"));
+    out.replace(u'\n', QLatin1String("\\n"));
+    return out;
+}
+
 bool StartFolders(MissingLedger missing) {
     SetPrompter(&terminalPrompter);
     SetProcessFormats();

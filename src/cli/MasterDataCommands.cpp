@@ -26,6 +26,8 @@ namespace {
 const char* const kListHelp = "Aufruf: tessarel-cli list ART\n"
                               "  ART: lieferant, lagerverwalter, empfaenger, sprengmittel, "
                               "kategorie, verpackung\n"
+                              "  (lagereingang, lagerbestand, lagerausgang: "
+                              "tessarel-cli list lagereingang --help)\n"
                               "Gibt alle Zeilen nach ID aus (TAB-getrennt, erste Zeile die "
                               "Spaltennamen).";
 const char* const kAddHelp =

@@ -58,12 +58,7 @@ QString Message(const QString& text) {
 
 // A text value for one output field.
 QString Field(const QString& text) {
-    QString out = text;
-    out.replace(u'\\', QLatin1String("\\\\"));
-    out.replace(u'\t', QLatin1String("\\t"));
-    out.replace(u'\r', QLatin1String("\\r"));
-    out.replace(u'\n', QLatin1String("\\n"));
-    return out;
+    return TsvField(text);
 }
 
 QString Line(const QStringList& fields) {

@@ -7,6 +7,7 @@
 #include "cli/DataCommands.h"
 #include "cli/MasterDataCommands.h"
 #include "cli/StockCommands.h"
+#include "cli/StockListCommands.h"
 
 #include <QCoreApplication>
 
@@ -31,6 +32,8 @@ const char* const kUsage =
     "                         Datensicherung wiederherstellen; der jetzige Datenordner\n"
     "                         bleibt als ...-vor-Wiederherstellung-DATUM erhalten\n"
     "  list ART               Stammdaten einer Art ausgeben (TAB-getrennt, nach ID)\n"
+    "  list lagereingang|lagerbestand|lagerausgang [--view ...] [--store N] [--package ID]\n"
+    "                         Ansicht der Lagerliste ausgeben (wie im Fenster)\n"
     "  add ART FELD=WERT... | add ART [--file ZEILEN.tsv]\n"
     "                         Stammdaten hinzufügen, alle Zeilen oder keine\n"
     "  check-recipients [--days N]\n"
@@ -61,7 +64,7 @@ int main(int argc, char** argv) {
         {"clean-scanlog", CmdCleanScanLog},
         {"backup", CmdBackup},
         {"restore", CmdRestore},
-        {"list", CmdList},
+        {"list", CmdListAny},
         {"add", CmdAdd},
         {"check-recipients", CmdCheckRecipients},
         {"receive", CmdReceive},

@@ -13,7 +13,7 @@
 #include "db/Maintenance.h"
 #include "db/TDM.h"
 #include "masterdata/ui/DatasetListing.h"
-#include "stock/ui/EditScanner.h"
+#include "stock/ui/LagerListing.h"
 #include "widgets/ButtonRow.h"
 #include "widgets/PictureList.h"
 #include "widgets/WindowPlacement.h"
@@ -75,9 +75,8 @@ void DefaultListing(QWidget* owner, TDM& dm, tDatasetType kind) {
         ShowDatasetListing(owner, dm, kind);
         return;
     }
-    // Until the stock listing exists, receipts and issues are scanned without a list behind.
-    if (kind == tdsLagereingang || kind == tdsLagerausgang) {
-        EditScanner(owner, dm, kind);
+    if (kind == tdsLagereingang || kind == tdsLager || kind == tdsLagerausgang) {
+        ShowLagerListing(owner, dm, kind);
         return;
     }
     ShowMessageBox("Information",
@@ -98,6 +97,11 @@ TMainForm::TMainForm(TDM& dm, QWidget* parent)
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                           Qt::CustomizeWindowHint),
       showListing(DefaultListing), openExternal(OpenWithDesktop), dm_(dm) {
+    // The package listing opens the receipts of a package in the stock listing.
+    TFormDBDatasetListing::showPackageReceipts = [](QWidget* owner, TDM& d, qint64 id,
+                                                    const QString& code) {
+        ShowLagerListing(owner, d, tdsLagereingang, int(id), code);
+    };
     setObjectName("MainForm");
     setWindowTitle(Paths().appTitle);
     setWindowIcon(ApplicationIcon());

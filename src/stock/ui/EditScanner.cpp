@@ -311,6 +311,8 @@ void TFormEditScanner::showRows(tDatasetType kind, const std::vector<qint64>& id
     const int row = ds->rowOfKey(ids.back());
     if (row >= 0)
         ds->setCurrentRow(row);
+    if (rowsShown)
+        rowsShown(kind, ids);
 }
 
 void TFormEditScanner::done(int result) {
@@ -331,8 +333,10 @@ void TFormEditScanner::showEvent(QShowEvent* event) {
     CloseupChange();
 }
 
-bool EditScanner(QWidget* owner, TDM& dm, tDatasetType kind) {
+bool EditScanner(QWidget* owner, TDM& dm, tDatasetType kind,
+                 std::function<void(tDatasetType, const std::vector<qint64>&)> rowsShown) {
     TFormEditScanner form(dm, kind, owner);
+    form.rowsShown = std::move(rowsShown);
     return form.exec() == QDialog::Accepted;
 }
 

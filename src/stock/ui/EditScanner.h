@@ -11,6 +11,7 @@
 #include "stock/ui/WindowStockQuestions.h"
 #include "widgets/MyForm.h"
 
+#include <functional>
 #include <vector>
 
 class QCheckBox;
@@ -31,6 +32,10 @@ public:
 
     // ID of the last receipt stored by the dialog; 0 when none.
     int lastProductId() const { return FLastProductID; }
+
+    // Told after each stored scan which rows of a kind it wrote, once the open dataset of
+    // that kind shows them (the listing behind marks them).
+    std::function<void(tDatasetType kind, const std::vector<qint64>& ids)> rowsShown;
 
     void done(int result) override;
 
@@ -69,7 +74,8 @@ private:
     QString headerText_;
 };
 
-// Shows the dialog modally; true when it closed with Ok.
-bool EditScanner(QWidget* owner, TDM& dm, tDatasetType kind);
+// Shows the dialog modally; true when it closed with Ok. rowsShown: see the member.
+bool EditScanner(QWidget* owner, TDM& dm, tDatasetType kind,
+                 std::function<void(tDatasetType, const std::vector<qint64>&)> rowsShown = {});
 
 } // namespace tessarel

@@ -1,0 +1,978 @@
+#include "stock/ui/LagerListing.h"
+
+#include "app/Error.h"
+#include "app/Guards.h"
+#include "app/MessageDialog.h"
+#include "app/ProgramSettings.h"
+#include "app/SettingsFile.h"
+#include "codes/StoredCodes.h"
+#include "db/TDM.h"
+#include "masterdata/MasterRows.h"
+#include "reports/GridLayout.h"
+#include "reports/ui/ColumnChooser.h"
+#include "reports/ui/GridTools.h"
+#include "reports/ui/SearchDialog.h"
+#include "stock/Transfers.h"
+#include "stock/ui/EditScanner.h"
+#include "stock/ui/ShowLagerausgang.h"
+#include "widgets/DBGrid.h"
+#include "widgets/DatasetModel.h"
+#include "widgets/DialogHeader.h"
+#include "widgets/PictureList.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tessarel {
+
+namespace {
+
+const char* const kGridSection = "\\TFormDBLagerListingDBGrid";
+const char* const kIndexKey = "IndexFieldNames";
+constexpr int kPackageIcon = 28;
+constexpr int kFileIssueIcon = 29;
+constexpr int kNavButtonWidth = 30;
+constexpr int kNavSpacing = 2;
+
+GridColumns Columns(std::initializer_list<std::tuple<const char*, const char*, int>> fields) {
+    GridColumns columns;
+    for (const auto& [field, title, width] : fields)
+        columns.push_back({QString::fromLatin1(field), QString::fromUtf8(title), width, true});
+    return columns;
+}
+
+// The columns shown while the settings file holds no layout for the listing.
+GridColumns DefaultColumns(tDatasetType kind) {
+    if (kind == tdsLager)
+        return Columns({{"HERSTELLERCODE", "Herstellercode", 110},
+                        {"ARTIKEL", "Artikel", 200},
+                        {"KATEGORIE", "Kategorie", 130},
+                        {"LAGER_MENGE", "Menge", 100},
+                        {"LAGER_NEM", "NEM", 90},
+                        {"BESTAND", "Bestand", 70},
+                        {"LOSE", "Lose", 60},
+                        {"LAGER", "Lager", 60}});
+    if (kind == tdsLagerausgang)
+        return Columns({{"ID", "ID", 50},
+                        {"AUSGANG", "Ausgang", 130},
+                        {"PRODUKTCODE", "Produktcode", 170},
+                        {"ARTIKEL", "Artikel", 150},
+                        {"AUSGANG_MENGE", "Menge", 80},
+                        {"AUSGANG_NEM", "NEM", 80},
+                        {"EMPFAENGER", "Empfänger", 130},
+                        {"AUSGEBER", "Ausgeber", 110},
+                        {"AUSGABEGRUND", "Ausgabegrund", 120},
+                        {"GEBUCHT", "Gebucht", 60}});
+    return Columns({{"ID", "ID", 50},
+                    {"EINGANG", "Eingang", 130},
+                    {"PRODUKTCODE", "Produktcode", 170},
+                    {"ARTIKEL", "Artikel", 150},
+                    {"KATEGORIE", "Kategorie", 120},
+                    {"LAGER_MENGE", "Menge", 80},
+                    {"LAGER_NEM", "NEM", 80},
+                    {"LOSE", "Lose", 45},
+                    {"LAGERVERWALTER", "Lagerverwalter", 120},
+                    {"LAGER", "Lager", 50},
+                    {"LIEFERANT", "Lieferant", 120},
+                    {"VERPACKUNGSCODE", "Verpackung", 140}});
+}
+
+struct NavButton {
+    const char* name;
+    QStyle::StandardPixmap icon;
+    const char* text;
+};
+
+const NavButton kNavButtons[] = {
+    {"nbFirst", QStyle::SP_MediaSkipBackward, nullptr},
+    {"nbPrior", QStyle::SP_MediaSeekBackward, nullptr},
+    {"nbNext", QStyle::SP_MediaSeekForward, nullptr},
+    {"nbLast", QStyle::SP_MediaSkipForward, nullptr},
+    {"nbInsert", QStyle::SP_CustomBase, "+"},
+    {"nbDelete", QStyle::SP_CustomBase, "\u2212"},
+    {"nbEdit", QStyle::SP_CustomBase, "\u270E"},
+};
+
+// The hints of the issue listing's navigator; receipts delete and edit what they show.
+const char* const kIssueHints[] = {
+    "Erster Datensatz",   "Vorheriger Datensatz", "Nächster Datensatz", "Letzter Datensatz",
+    "Datensatz einfügen", "Datensatz austragen",  "Datensatz anzeigen"};
+const char* const kReceiptHints[] = {
+    "Erster Datensatz",   "Vorheriger Datensatz", "Nächster Datensatz",  "Letzter Datensatz",
+    "Datensatz einfügen", "Datensatz löschen",    "Datensatz bearbeiten"};
+
+const char* const kStoreEntries[] = {"Alle Lager", "Lager1", "Lager2", "Lager3", "Lager4"};
+
+QString Question(const QString& nameSingle, const char* text) {
+    return nameSingle + "\r\r" + QString::fromUtf8(text) + "\r\rSind Sie sicher?";
+}
+
+// A data operation of the listing: holds ListBusy, the wait cursor and the frozen grid,
+// and gives them back on every path, so a failure never leaves the grid frozen.
+class ListOperation {
+public:
+    explicit ListOperation(DBGrid& grid) : grid_(grid), busy_(ListBusy()) {
+        GridDisableControls(grid_);
+    }
+    ~ListOperation() { GridEnableControls(grid_); }
+    ListOperation(const ListOperation&) = delete;
+    ListOperation& operator=(const ListOperation&) = delete;
+
+private:
+    DBGrid& grid_;
+    GuardFlag busy_;
+    WaitCursor wait_;
+};
+
+std::vector<qint64> Wide(const std::vector<int>& ids) {
+    return {ids.begin(), ids.end()};
+}
+
+} // namespace
+
+std::function<void(TFormDBLagerListing&, int)> TFormDBLagerListing::printOrFeedExport;
+std::function<void(TFormDBLagerListing&)> TFormDBLagerListing::exportListing;
+std::function<void(TFormDBLagerListing&, tDatasetType)> TFormDBLagerListing::importFile;
+
+TFormDBLagerListing::TFormDBLagerListing(TDM& dm, tDatasetType kind, int packageId,
+                                         const QString& packageCode, QWidget* owner)
+    : TMyForm(owner, QStringLiteral("Form%1").arg(GetNamePath(kind, false)), true), dm_(dm),
+      FDatasetType(kind), FID_Verpackung(kind == tdsLagereingang ? packageId : 0),
+      FVerpackungscode(packageCode), FNamePath(GetNamePath(kind, false)),
+      FNameSingle(GetNamePath(kind, true)), FDataset(*dm.GetDataSet(kind)), questions_(dm, this) {
+    setObjectName("TFormDBLagerListing");
+    setWindowTitle(FNamePath);
+    setMinimumSize(850, 600);
+    resize(1000, 640);
+    FMsgInfo = FID_Verpackung > 0
+                   ? QStringLiteral("Hier können Sie %1 zu einer Verpackung einsehen")
+                   : QStringLiteral("Hier können Sie %1 einsehen, bearbeiten und hinzufügen");
+
+    aRefresh_ = action("aRefresh", QStringLiteral("Aktualisieren"), QKeySequence(Qt::Key_F5));
+    aSearch_ = action("aSearch", QStringLiteral("Suchen"));
+    aSpaltendarstellung_ = action("aSpaltendarstellung", QStringLiteral("Spaltendarstellung"));
+    aExport_ = action("aExport", QStringLiteral("Exportieren"));
+    aAusbuchen_ = action("aAusbuchen", QStringLiteral("Ausbuchen"));
+    aSelectLager_ = action("aSelectLager", QStringLiteral("Alle Lager"));
+    aPrintAusgabeschein_ = action("aPrintAusgabeschein", QStringLiteral("Ausgabeschein"));
+    aPrintAusgabeschein_->setToolTip(QStringLiteral("Ausgabeschein drucken"));
+    aPrintVerbrauch_ = action("aPrintVerbrauch", QStringLiteral("Verbrauch"));
+    aPrintVerbrauch_->setToolTip(QStringLiteral("Verbrauch drucken"));
+    aXMLExport_ = action("aXMLExport", QStringLiteral("XML-Export"));
+    aXMLExport_->setToolTip(QStringLiteral("XML-Feed erzeugen"));
+    aPrintLager_ = action("aPrintLager", QStringLiteral("Drucken"));
+    aPrintLager_->setToolTip(QStringLiteral("Lagerbestand drucken"));
+    aPrintLagereingang_ = action("aPrintLagereingang", QStringLiteral("Drucken"));
+    aPrintLagereingang_->setToolTip(QStringLiteral("Lagereingänge drucken"));
+    aPrintLagerausgang_ = action("aPrintLagerausgang", QStringLiteral("Drucken"));
+    aPrintLagerausgang_->setToolTip(QStringLiteral("Lagerausgänge drucken"));
+    aXMLImport_ = action("aXMLImport", QStringLiteral("XML-Import"));
+    aXMLImport_->setToolTip(QStringLiteral("XML-Feed einlesen"));
+    aLagerausgangFile_ = action("aLagerausgangFile", QString());
+    aLagerausgangFile_->setToolTip(QStringLiteral("Lagerausgänge über Datei hinzufügen"));
+    QAction* aCopy = action("aCopy", QString(), QKeySequence::Copy);
+    QAction* aNormalize =
+        action("aSpecialNormalizeCode", QString(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N));
+    QAction* aReturn =
+        action("aSpecialReturnToLager", QString(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D));
+    const std::pair<QAction*, int> printTags[] = {
+        {aPrintAusgabeschein_, 10}, {aPrintVerbrauch_, 20},    {aXMLExport_, 22},
+        {aPrintLager_, 30},         {aPrintLagereingang_, 40}, {aPrintLagerausgang_, 40}};
+    for (const auto& [a, tag] : printTags) {
+        a->setData(tag);
+        connect(a, &QAction::triggered, this, [this, tag = tag] { printOrFeed(tag); });
+    }
+    connect(aRefresh_, &QAction::triggered, this, &TFormDBLagerListing::aRefreshExecute);
+    connect(aSearch_, &QAction::triggered, this, &TFormDBLagerListing::aSearchExecute);
+    connect(aSpaltendarstellung_, &QAction::triggered, this,
+            &TFormDBLagerListing::aSpaltendarstellungExecute);
+    connect(aExport_, &QAction::triggered, this, &TFormDBLagerListing::aExportExecute);
+    connect(aAusbuchen_, &QAction::triggered, this, &TFormDBLagerListing::aAusbuchenExecute);
+    connect(aSelectLager_, &QAction::triggered, this, &TFormDBLagerListing::aSelectLagerExecute);
+    connect(aXMLImport_, &QAction::triggered, this, &TFormDBLagerListing::importExecute);
+    connect(aLagerausgangFile_, &QAction::triggered, this, &TFormDBLagerListing::importExecute);
+    connect(aCopy, &QAction::triggered, this, &TFormDBLagerListing::aCopyExecute);
+    connect(aNormalize, &QAction::triggered, this,
+            &TFormDBLagerListing::aSpecialNormalizeCodeExecute);
+    connect(aReturn, &QAction::triggered, this, &TFormDBLagerListing::aSpecialReturnToLagerExecute);
+
+    grid_ = new DBGrid(this);
+    grid_->viewport()->installEventFilter(this);
+    grid_->setSortOnTitleClick(false);
+    grid_->setDefaultColumns(DefaultColumns(kind));
+    grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu(this);
+        menu.addAction(aExport_);
+        menu.addAction(aSearch_);
+        menu.addSeparator();
+        menu.addAction(aRefresh_);
+        menu.addSeparator();
+        menu.addAction(aSpaltendarstellung_);
+        menu.exec(grid_->viewport()->mapToGlobal(at));
+    });
+    connect(grid_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid() && !findChild<QToolButton*>("nbEdit")->isHidden())
+            navigate("nbEdit");
+    });
+    connect(grid_, &DBGrid::titleClicked, this,
+            [this](const QString& field, Qt::KeyboardModifiers modifiers) {
+                if (ListBusy())
+                    return;
+                DoSort(*grid_, field, modifiers & Qt::ControlModifier);
+                UpdateListActions();
+            });
+
+    tabs_ = new QTabBar(this);
+    tabs_->setObjectName(kind == tdsLagerausgang ? "tsLagerausgang" : "tsLagereingang");
+    tabs_->setDrawBase(false);
+    tabs_->setExpanding(false);
+    if (kind == tdsLagerausgang)
+        for (const char* t :
+             {" Offene Lagerausgänge ", " Gebuchte Lagerausgänge ", " Alle Lagerausgänge "})
+            tabs_->addTab(QString::fromUtf8(t));
+    else
+        for (const char* t : {" Lagereingänge im Lager ", " Lagereingänge komplett entnommen ",
+                              " Alle Lagereingänge"})
+            tabs_->addTab(QString::fromUtf8(t));
+    tabs_->setVisible(kind != tdsLager);
+    connect(tabs_, &QTabBar::currentChanged, this, &TFormDBLagerListing::viewChange);
+
+    lblSelcount_ = new QLabel(this);
+    lblSelcount_->setObjectName("lblSelcount");
+    lblSelcount_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QPalette grey = lblSelcount_->palette();
+    grey.setColor(QPalette::WindowText, Qt::gray);
+    lblSelcount_->setPalette(grey);
+    lblSelcount_->hide();
+
+    status_ = new QLabel(this);
+    status_->setObjectName("DBStatusLabel");
+    status_->setMinimumWidth(110);
+    status_->setAlignment(Qt::AlignCenter);
+    status_->setFrameShape(QFrame::StyledPanel);
+
+    btnLagerausgangFile_ = new QToolButton(this);
+    btnLagerausgangFile_->setObjectName("btnLagerausgangFile");
+    btnLagerausgangFile_->setDefaultAction(aLagerausgangFile_);
+    aLagerausgangFile_->setIcon(Picture(kFileIssueIcon));
+    btnLagerausgangFile_->setFixedSize(kNavButtonWidth, 26);
+    btnLagerausgangFile_->hide();
+    btnBook_ = new QToolButton(this);
+    btnBook_->setObjectName("btnBook");
+    btnBook_->setDefaultAction(aAusbuchen_);
+    btnBook_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    btnBook_->setMinimumSize(88, 26);
+    btnBook_->hide();
+    auto* done = new QPushButton(QStringLiteral("Fertig"), this);
+    done->setObjectName("btnCancel");
+    done->setMinimumWidth(88);
+    connect(done, &QPushButton::clicked, this, &TFormDBLagerListing::reject);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(12, 8, 12, 12);
+    bottom->addWidget(buildNavigator());
+    bottom->addWidget(btnLagerausgangFile_);
+    bottom->addWidget(status_);
+    bottom->addStretch(1);
+    bottom->addWidget(lblSelcount_);
+    bottom->addSpacing(12);
+    bottom->addWidget(btnBook_);
+    bottom->addSpacing(6);
+    bottom->addWidget(done);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buildHeader());
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(12, 8, 12, 0);
+    body->setSpacing(0);
+    body->addWidget(tabs_);
+    body->addWidget(grid_);
+    layout->addLayout(body, 1);
+    layout->addLayout(bottom);
+
+    if (panelHeaderInfo_) {
+        QFont f = grid_->horizontalHeader()->font();
+        f.setPointSizeF(panelHeaderInfo_->font().pointSizeF());
+        grid_->horizontalHeader()->setFont(f);
+    }
+
+    const bool feed = CurrentSettings().normalizeCode == 1;
+    const bool package = FID_Verpackung > 0;
+    auto offer = [](QAction* a, bool on) {
+        a->setVisible(on);
+        for (QObject* w : a->associatedObjects())
+            if (auto* b = qobject_cast<QToolButton*>(w))
+                b->setVisible(on);
+    };
+    for (QAction* a : {aPrintAusgabeschein_, aPrintVerbrauch_, aXMLExport_, aPrintLager_,
+                       aPrintLagereingang_, aPrintLagerausgang_, aXMLImport_, aSelectLager_})
+        offer(a, false);
+    auto* btnPrintLager = findChild<QToolButton*>("btnPrintLager");
+    if (kind == tdsLagereingang && !package) {
+        btnPrintLager->setDefaultAction(aPrintLagereingang_);
+        offer(aPrintLagereingang_, true);
+        offer(aXMLImport_, feed);
+    } else if (kind == tdsLager) {
+        btnPrintLager->setDefaultAction(aPrintLager_);
+        offer(aPrintLager_, true);
+        offer(aSelectLager_, true);
+    } else if (kind == tdsLagerausgang) {
+        btnPrintLager->setDefaultAction(aPrintLagerausgang_);
+        offer(aPrintLagerausgang_, true);
+        offer(aXMLExport_, feed);
+        offer(aPrintAusgabeschein_, true);
+        offer(aPrintVerbrauch_, true);
+    }
+    aExport_->setVisible(!package);
+    btnPrintLager->setVisible(!package);
+
+    applyView();
+    OpenListDataset();
+    restoreSettings();
+    UpdateSelection();
+}
+
+TFormDBLagerListing::~TFormDBLagerListing() {
+    finish();
+}
+
+QAction* TFormDBLagerListing::action(const char* name, const QString& text,
+                                     const QKeySequence& key) {
+    auto* a = new QAction(text, this);
+    a->setObjectName(name);
+    if (!key.isEmpty())
+        a->setShortcut(key);
+    a->setShortcutContext(Qt::WindowShortcut);
+    addAction(a);
+    return a;
+}
+
+QToolButton* TFormDBLagerListing::headerButton(const char* name) {
+    auto* b = new QToolButton(this);
+    b->setObjectName(name);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setAutoRaise(true);
+    b->setMinimumSize(84, 30);
+    QFont f = b->font();
+    f.setBold(true);
+    b->setFont(f);
+    return b;
+}
+
+QWidget* TFormDBLagerListing::buildHeader() {
+    const QString line = FID_Verpackung > 0
+                             ? QStringLiteral("Stammdaten Verpackung %1").arg(FVerpackungscode)
+                             : QStringLiteral("Stammdaten %1").arg(FNamePath);
+    auto* header = new DialogHeader(line, FMsgInfo.arg(FNamePath),
+                                    FID_Verpackung > 0 ? kPackageIcon : GetIconNr(FDatasetType),
+                                    QColor(0xea, 0xf1, 0xf8), this);
+    if (auto* l = header->findChild<QLabel*>("lblHeaderLine"))
+        l->setObjectName("panelHeaderText");
+    panelHeaderInfo_ = header->findChild<QLabel*>("lblHeaderInfo");
+    if (panelHeaderInfo_)
+        panelHeaderInfo_->setObjectName("panelHeaderInfo");
+    if (auto* img = header->findChild<QLabel*>("imgHeader"))
+        img->setObjectName("imageHeader");
+
+    // The output and import buttons stand in the band, left of the picture.
+    auto* row = new QHBoxLayout;
+    row->setSpacing(2);
+    QToolButton* store = headerButton("btnSelectLager");
+    store->setDefaultAction(aSelectLager_);
+    store->setPopupMode(QToolButton::MenuButtonPopup);
+    popupLager_ = new QMenu(store);
+    popupLager_->setObjectName("PopupLager");
+    for (int tag = 0; tag <= kLastStore; ++tag) {
+        QAction* entry = popupLager_->addAction(QString::fromLatin1(kStoreEntries[tag]));
+        entry->setObjectName(QStringLiteral("Lager%1").arg(tag));
+        entry->setCheckable(true);
+        entry->setChecked(tag == kAllStores);
+        entry->setData(tag);
+        connect(entry, &QAction::triggered, this, [this, tag] { LagerClick(tag); });
+        if (tag == kAllStores)
+            popupLager_->addSeparator();
+    }
+    store->setMenu(popupLager_);
+    row->addWidget(store);
+    row->addWidget(headerButton("btnPrintLager"));
+    btnDataImport_ = headerButton("btnDataImport");
+    btnDataImport_->setDefaultAction(aXMLImport_);
+    row->addWidget(btnDataImport_);
+    for (auto [name, a] : {std::pair{"btnPrintAusgabeschein", aPrintAusgabeschein_},
+                           {"btnPrintVerbrauch", aPrintVerbrauch_},
+                           {"btnXMLExport", aXMLExport_}}) {
+        QToolButton* b = headerButton(name);
+        b->setDefaultAction(a);
+        row->addWidget(b);
+    }
+    if (auto* band = qobject_cast<QHBoxLayout*>(header->layout()))
+        band->insertLayout(1, row);
+    return header;
+}
+
+QWidget* TFormDBLagerListing::buildNavigator() {
+    navigator_ = new QWidget(this);
+    navigator_->setObjectName("DBNavigator");
+    auto* row = new QHBoxLayout(navigator_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(kNavSpacing);
+    const char* const* hints = FDatasetType == tdsLagerausgang ? kIssueHints : kReceiptHints;
+    int i = 0;
+    for (const NavButton& b : kNavButtons) {
+        auto* button = new QToolButton(navigator_);
+        button->setObjectName(b.name);
+        if (b.text) {
+            button->setText(QString::fromUtf8(b.text));
+            QFont f = button->font();
+            f.setBold(true);
+            f.setPointSizeF(f.pointSizeF() * 1.2);
+            button->setFont(f);
+        } else {
+            button->setIcon(style()->standardIcon(b.icon));
+        }
+        button->setToolTip(QString::fromUtf8(hints[i++]));
+        button->setFixedSize(kNavButtonWidth, 26);
+        const QString name = QString::fromLatin1(b.name);
+        connect(button, &QToolButton::clicked, this, [this, name] { navigate(name); });
+        row->addWidget(button);
+    }
+    FNavigatorWidth = 7 * kNavButtonWidth + 6 * kNavSpacing;
+    FNavigatorButtonWidth = FNavigatorWidth / 7;
+    navigator_->setFixedSize(FNavigatorWidth, 26);
+    return navigator_;
+}
+
+// The view's filter, navigator buttons and width, multi-selection and view-bound actions.
+void TFormDBLagerListing::applyView() {
+    const LagerView v = LagerViewOf(FDatasetType, view_, store_, FID_Verpackung);
+    ApplyLagerView(FDataset, v);
+    const std::pair<const char*, bool> buttons[] = {
+        {"nbInsert", v.insert}, {"nbDelete", v.remove}, {"nbEdit", v.edit}};
+    for (const auto& [name, on] : buttons)
+        findChild<QToolButton*>(name)->setHidden(!on);
+    // Always from the full width: a tab switched back and forth never narrows it further.
+    navigator_->setFixedWidth(FNavigatorWidth - v.missingButtons() * FNavigatorButtonWidth);
+    grid_->setMultiSelect(v.multiSelect);
+    const bool feed = CurrentSettings().normalizeCode == 1;
+    if (FDatasetType == tdsLagereingang && FID_Verpackung <= 0)
+        aXMLImport_->setEnabled(view_ == kViewFirst && importFile != nullptr);
+    if (FDatasetType == tdsLagerausgang) {
+        const bool fileIssue = feed && view_ == kViewFirst;
+        aLagerausgangFile_->setVisible(fileIssue);
+        btnLagerausgangFile_->setVisible(fileIssue);
+        aLagerausgangFile_->setEnabled(fileIssue && importFile != nullptr);
+    }
+}
+
+void TFormDBLagerListing::OpenListDataset() {
+    FDataset.disableControls();
+    try {
+        FDataset.close();
+        FDataset.open();
+        if (!grid_->dataset()) {
+            grid_->setDataset(&FDataset);
+            DatasetModel* model = grid_->datasetModel();
+            connect(model, &DatasetModel::currentRowChanged, this,
+                    &TFormDBLagerListing::DBStatusLabelGetRecNo);
+            connect(model, qOverload<>(&DatasetModel::stateChanged), this,
+                    &TFormDBLagerListing::DBStatusLabelGetRecNo);
+            connect(model, &DatasetModel::marksChanged, this,
+                    &TFormDBLagerListing::UpdateSelection);
+            for (auto signal :
+                 {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+                connect(model, signal, this, [this] {
+                    UpdateListActions();
+                    UpdateSelection();
+                });
+            connect(model, &QAbstractItemModel::modelReset, this, [this] {
+                UpdateListActions();
+                UpdateSelection();
+            });
+        }
+    } catch (const std::exception& e) {
+        FDataset.enableControls();
+        UpdateListActions();
+        ShowErrorMessage(e);
+        return;
+    }
+    FDataset.enableControls();
+    UpdateListActions();
+}
+
+// The layout and sort order of the last time; a stale or garbled one is ignored and the
+// listing opens with its defaults.
+void TFormDBLagerListing::restoreSettings() {
+    if (!FDataset.isOpen())
+        return;
+    const QString section = settingsSection();
+    const bool stored = grid_->restoreLayout(AppSettings(), section + kGridSection);
+    grid_->restoreSortOrder(AppSettings().readString(section, kIndexKey, QString()));
+    FDataset.first();
+    // Widths are fitted to the rows only where the user kept none.
+    if (!stored && !FDataset.isEmpty())
+        MakeGetText(*grid_);
+    else if (DatasetModel* model = grid_->datasetModel())
+        model->setDecimals(CurrentSettings().decimalsMenge, CurrentSettings().decimalsNem);
+}
+
+void TFormDBLagerListing::UpdateListActions() {
+    const bool open = FDataset.isOpen();
+    const bool row = open && FDataset.currentRow() >= 0;
+    aRefresh_->setEnabled(open);
+    aSpaltendarstellung_->setEnabled(open);
+    aSearch_->setEnabled(row);
+    aExport_->setEnabled(row && FID_Verpackung <= 0 && exportListing != nullptr);
+    findChild<QToolButton*>("nbInsert")->setEnabled(open);
+    for (const char* name : {"nbDelete", "nbEdit", "nbFirst", "nbPrior", "nbNext", "nbLast"})
+        findChild<QToolButton*>(name)->setEnabled(row);
+    DBStatusLabelGetRecNo();
+}
+
+// A range marked with Shift counts the marks once, when the button goes up, however many
+// rows it covers (the grid marks them one by one).
+bool TFormDBLagerListing::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == grid_->viewport() && (event->type() == QEvent::MouseButtonPress ||
+                                         event->type() == QEvent::MouseButtonRelease)) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && (mouse->modifiers() & Qt::ShiftModifier)) {
+            if (event->type() == QEvent::MouseButtonPress) {
+                rangeMarking_ = true;
+            } else if (rangeMarking_) {
+                rangeMarking_ = false;
+                UpdateSelection();
+            }
+        }
+    }
+    return TMyForm::eventFilter(watched, event);
+}
+
+void TFormDBLagerListing::UpdateSelection() {
+    if (rangeMarking_)
+        return;
+    const bool open = FDataset.isOpen();
+    const bool row = open && FDataset.currentRow() >= 0;
+    DatasetModel* model = grid_->datasetModel();
+    if (grid_->multiSelect() && open && model) {
+        FSelcount = FDataset.isEmpty() ? 0 : model->markedCount();
+        lblSelcount_->setText(QStringLiteral("%1 markiert").arg(FSelcount));
+        lblSelcount_->show();
+    } else {
+        FSelcount = 0;
+        lblSelcount_->hide();
+    }
+    const bool printing = printOrFeedExport != nullptr;
+    if (FDatasetType == tdsLagereingang || FDatasetType == tdsLager) {
+        for (QAction* a : {aPrintLager_, aPrintLagereingang_})
+            a->setEnabled(row && printing);
+        return;
+    }
+    const bool open0 = view_ == kViewFirst;
+    for (QAction* a : {aPrintAusgabeschein_, aPrintVerbrauch_, aXMLExport_})
+        a->setEnabled(open0 && FSelcount > 0 && printing);
+    aAusbuchen_->setVisible(open0);
+    btnBook_->setVisible(open0);
+    aAusbuchen_->setEnabled(open0 && FSelcount > 0);
+    aPrintLagerausgang_->setEnabled(row && printing);
+}
+
+void TFormDBLagerListing::DBStatusLabelGetRecNo() {
+    const bool open = FDataset.isOpen();
+    const int row = open ? FDataset.currentRow() : -1;
+    status_->setText(row >= 0 ? QStringLiteral("%1 / %2").arg(row + 1).arg(FDataset.rowCount())
+                              : QString());
+    if (!panelHeaderInfo_)
+        return;
+    if (row < 0 || FDataset.state() == DatasetState::Insert) {
+        panelHeaderInfo_->setText(FMsgInfo.arg(FNamePath));
+        return;
+    }
+    auto f = [&](const char* field) { return FDataset.field(field).toString(); };
+    panelHeaderInfo_->setText(FDatasetType == tdsLager
+                                  ? QStringLiteral("%1 %2").arg(f("HERSTELLERCODE"), f("ARTIKEL"))
+                                  : QStringLiteral("ID: %1 - %2").arg(f("ID"), f("PRODUKTCODE")));
+}
+
+void TFormDBLagerListing::viewChange(int index) {
+    if (index == view_)
+        return;
+    if (ListBusy() || !FDataset.isOpen()) {
+        // Nothing changes while another action runs: the tab goes back to the view shown.
+        const QSignalBlocker block(tabs_);
+        tabs_->setCurrentIndex(view_);
+        return;
+    }
+    {
+        ListOperation operation(*grid_);
+        view_ = index;
+        try {
+            applyView();
+        } catch (const std::exception& e) {
+            ShowErrorMessage(e);
+        }
+        OpenListDataset();
+        if (DatasetModel* model = grid_->datasetModel())
+            model->clearMarks();
+    }
+    UpdateSelection();
+}
+
+void TFormDBLagerListing::LagerClick(int tag) {
+    if (FDatasetType != tdsLager || tag < kAllStores || tag > kLastStore || ListBusy())
+        return;
+    aSelectLager_->setText(QString::fromLatin1(kStoreEntries[tag]));
+    for (QAction* entry : popupLager_->actions())
+        if (entry->isCheckable())
+            entry->setChecked(entry->data().toInt() == tag);
+    if (tag == store_)
+        return;
+    WaitCursor wait;
+    store_ = tag;
+    applyView();
+    OpenListDataset();
+    UpdateSelection();
+}
+
+void TFormDBLagerListing::aSelectLagerExecute() {
+    auto* button = findChild<QToolButton*>("btnSelectLager");
+    popupLager_->popup(button->mapToGlobal(QPoint(0, button->height())));
+}
+
+void TFormDBLagerListing::navigate(const QString& button) {
+    if (ListBusy() || !FDataset.isOpen())
+        return;
+    try {
+        if (button == "nbFirst")
+            FDataset.first();
+        else if (button == "nbPrior")
+            FDataset.prior();
+        else if (button == "nbNext")
+            FDataset.next();
+        else if (button == "nbLast")
+            FDataset.last();
+        else if (!findChild<QToolButton*>(button)->isHidden())
+            NavigatorAction(button);
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+    }
+    UpdateListActions();
+    UpdateSelection();
+}
+
+void TFormDBLagerListing::NavigatorAction(const QString& button) {
+    try {
+        if (button == "nbInsert")
+            insertRows();
+        else if (button == "nbEdit")
+            editRow();
+        else if (button == "nbDelete")
+            deleteRows();
+    } catch (const std::exception& e) {
+        FDataset.cancel();
+        ShowMessageBox(QStringLiteral("Fehler"), FNameSingle + "\r\r" + ErrorMessageOf(e), 0,
+                       mtError);
+    }
+}
+
+void TFormDBLagerListing::markStored(tDatasetType kind, const std::vector<qint64>& ids) {
+    if (kind != FDatasetType)
+        return;
+    for (const qint64 id : ids)
+        MarkRowByID(*grid_, id);
+}
+
+void TFormDBLagerListing::insertRows() {
+    if (FDatasetType != tdsLagereingang && FDatasetType != tdsLagerausgang)
+        return;
+    if (DatasetModel* model = grid_->datasetModel())
+        model->clearMarks();
+    // Each stored scan shows its rows and marks them; nothing is read again afterwards.
+    EditScanner(this, dm_, FDatasetType, [this](tDatasetType kind, const std::vector<qint64>& ids) {
+        markStored(kind, ids);
+    });
+    dm_.RollbackTransaction();
+    FDataset.cancel();
+}
+
+void TFormDBLagerListing::editRow() {
+    if (FDataset.currentRow() < 0)
+        return;
+    if (FDatasetType == tdsLagerausgang) {
+        FDataset.cancel();
+        ShowLagerausgang(this, dm_, tdsLagerausgang);
+        return;
+    }
+    const qint64 id = FDataset.field("ID").toLongLong();
+    if (dm_.IsIDImLagerausgang("ID_LAGEREINGANG", id))
+        throw TessarelError(QStringLiteral("%1\r\rProduktcode wurde im Lagerausgang gefunden und "
+                                           "kann deshalb nicht mehr bearbeitet werden.")
+                                .arg(FDataset.field("PRODUKTCODE").toString()));
+    FDataset.edit();
+    EditScanner(this, dm_, FDatasetType, [this](tDatasetType kind, const std::vector<qint64>& ids) {
+        markStored(kind, ids);
+    });
+    dm_.RollbackTransaction();
+    FDataset.cancel();
+}
+
+std::vector<int> TFormDBLagerListing::rowsForAction() const {
+    std::vector<int> ids;
+    for (const qint64 id : markedIds())
+        ids.push_back(int(id));
+    if (ids.empty() && FDataset.isOpen() && FDataset.currentRow() >= 0)
+        ids.push_back(FDataset.field("ID").toInt());
+    return ids;
+}
+
+std::vector<qint64> TFormDBLagerListing::markedIds() const {
+    DatasetModel* model = grid_->datasetModel();
+    return model ? model->markedIds() : std::vector<qint64>{};
+}
+
+void TFormDBLagerListing::refreshRows(const std::vector<int>& ids) {
+    if (DatasetModel* model = grid_->datasetModel())
+        model->clearMarks();
+    if (FDataset.isOpen())
+        FDataset.refreshRows(Wide(ids));
+}
+
+void TFormDBLagerListing::deleteRows() {
+    const std::vector<int> ids = rowsForAction();
+    if (ids.empty())
+        return;
+    if (FDatasetType == tdsLagerausgang) {
+        const bool booked = view_ == kViewSecond;
+        const bool yes =
+            booked ? AskYesNo(QStringLiteral("Bestätigung"),
+                              Question(FNameSingle,
+                                       "Markierte Datensätze sollen wieder eingebucht werden."),
+                              210, mtWarning)
+                   : AskYesNo(QStringLiteral("Bestätigung"),
+                              Question(FNameSingle, "Markierte Datensätze sollen aus dem "
+                                                    "Lagerausgang in den Lagereingang zurück "
+                                                    "transferiert werden."),
+                              220, mtWarning);
+        if (yes)
+            returnOrUnbook(booked, ids);
+        return;
+    }
+    if (FDatasetType != tdsLagereingang || FID_Verpackung > 0)
+        return;
+    if (!AskYesNo(QStringLiteral("Bestätigung"),
+                  Question(FNameSingle, "Markierte Datensätze sollen gelöscht werden. Dieser "
+                                        "Vorgang kann nicht unterbrochen werden."),
+                  230, mtWarning))
+        return;
+    onRows(ids, [&] { DeleteReceipts(dm_, ids); });
+}
+
+void TFormDBLagerListing::returnOrUnbook(bool unbook, const std::vector<int>& ids) {
+    onRows(ids, [&] {
+        if (unbook)
+            UnBookSelectedRows(dm_, ids);
+        else
+            ToWESelectedRows(dm_, ids, questions_);
+    });
+}
+
+void TFormDBLagerListing::onRows(const std::vector<int>& ids, const std::function<void()>& work) {
+    ListOperation operation(*grid_);
+    try {
+        work();
+    } catch (...) {
+        refreshRows(ids);
+        throw;
+    }
+    refreshRows(ids);
+}
+
+void TFormDBLagerListing::aAusbuchenExecute() {
+    if (ListBusy() || FDatasetType != tdsLagerausgang || view_ != kViewFirst)
+        return;
+    std::vector<int> ids;
+    for (const qint64 id : markedIds())
+        ids.push_back(int(id));
+    if (ids.empty())
+        return;
+    if (!AskYesNo(QStringLiteral("Bestätigung"),
+                  QStringLiteral("Lagerausgang buchen\r\rMarkierte Datensätze sollen "
+                                 "UNWIDERRUFLICH gebucht werden.\r\rWICHTIGER HINWEIS\rGebuchte "
+                                 "Datensätze können nicht mehr gedruckt oder bearbeitet "
+                                 "werden!\r\rFortfahren?"),
+                  250, mtWarning))
+        return;
+    try {
+        onRows(ids, [&] { BookSelectedRows(dm_, ids); });
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+    }
+    UpdateListActions();
+    UpdateSelection();
+}
+
+void TFormDBLagerListing::aSpecialReturnToLagerExecute() {
+    if (ListBusy() || FDatasetType != tdsLagerausgang || view_ != kViewSecond ||
+        !FDataset.isOpen() || FDataset.currentRow() < 0)
+        return;
+    NavigatorAction(QStringLiteral("nbDelete"));
+    UpdateListActions();
+    UpdateSelection();
+}
+
+void TFormDBLagerListing::aRefreshExecute() {
+    if (ListBusy())
+        return;
+    try {
+        ListOperation operation(*grid_);
+        if (FDataset.isOpen())
+            FDataset.refresh();
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+    }
+    UpdateListActions();
+    UpdateSelection();
+}
+
+void TFormDBLagerListing::aSearchExecute() {
+    if (ListBusy() || !aSearch_->isEnabled())
+        return;
+    ShowSearch(this, *grid_);
+    UpdateListActions();
+}
+
+void TFormDBLagerListing::aSpaltendarstellungExecute() {
+    if (ListBusy() || !aSpaltendarstellung_->isEnabled())
+        return;
+    ShowColumnChooser(this, *grid_, FDatasetType == tdsLager);
+}
+
+void TFormDBLagerListing::aExportExecute() {
+    if (ListBusy() || !aExport_->isEnabled() || !exportListing)
+        return;
+    GuardFlag busy(ListBusy());
+    try {
+        exportListing(*this);
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+    }
+}
+
+void TFormDBLagerListing::printOrFeed(int tag) {
+    if (ListBusy() || !printOrFeedExport)
+        return;
+    try {
+        printOrFeedExport(*this, tag);
+    } catch (const std::exception& e) {
+        ShowMessageBox(QStringLiteral("Fehler"),
+                       QStringLiteral("Ausgabe nicht möglich\r\r") + ErrorMessageOf(e), 0, mtError);
+    }
+}
+
+void TFormDBLagerListing::importExecute() {
+    if (ListBusy() || !importFile)
+        return;
+    if (DatasetModel* model = grid_->datasetModel())
+        model->clearMarks();
+    try {
+        importFile(*this, FDatasetType);
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+    }
+    FDataset.cancel();
+    aRefreshExecute();
+}
+
+void TFormDBLagerListing::aCopyExecute() {
+    const QModelIndex index = grid_->currentIndex();
+    if (!FDataset.isOpen() || FDataset.currentRow() < 0 || !grid_->hasFocus() || !index.isValid())
+        return;
+    QApplication::clipboard()->setText(index.data(Qt::DisplayRole).toString());
+}
+
+void TFormDBLagerListing::aSpecialNormalizeCodeExecute() {
+    if (ListBusy() || CurrentSettings().normalizeCode == 0 || !FDataset.isOpen() ||
+        FDataset.currentRow() < 0 || grid_->currentField().compare("PRODUKTCODE") != 0)
+        return;
+    const char* idField = FDatasetType == tdsLagereingang   ? "ID"
+                          : FDatasetType == tdsLagerausgang ? "ID_LAGEREINGANG"
+                                                            : nullptr;
+    if (!idField)
+        return;
+    const int rowId = FDataset.field(idField).toInt();
+    const QString text = FDataset.field("PRODUKTCODE").toString();
+    try {
+        if (!SpecialNormalizeCode(dm_, rowId, text))
+            return;
+    } catch (const TessarelError& e) {
+        // A code that exists already stays where it is: the duplicate message, no change.
+        ShowMessageBox(QStringLiteral("Fehler"),
+                       PostErrorText(e.message(), GetNamePath(tdsLagereingang, true)), 0, mtError);
+        return;
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+        return;
+    }
+    // Only the rows that show this unit are read again.
+    std::vector<int> rows;
+    const int column = FDataset.fieldIndex(idField);
+    for (int r = 0; r < FDataset.rowCount(); ++r)
+        if (FDataset.integerValue(r, column) == rowId)
+            rows.push_back(int(FDataset.keyOfRow(r)));
+    ListOperation operation(*grid_);
+    FDataset.refreshRows(Wide(rows));
+}
+
+void TFormDBLagerListing::finish() {
+    if (finished_)
+        return;
+    finished_ = true;
+    AppSettings().writeString(settingsSection(), kIndexKey, FDataset.indexFieldNames());
+    if (grid_->dataset())
+        grid_->saveLayout(AppSettings(), settingsSection() + kGridSection);
+    grid_->setDataset(nullptr);
+    FDataset.cancel();
+    FDataset.setIndexFieldNames(QString());
+    FDataset.close();
+}
+
+void TFormDBLagerListing::reject() {
+    if (ListBusy())
+        return;
+    finish();
+    TMyForm::reject();
+}
+
+void TFormDBLagerListing::closeEvent(QCloseEvent* event) {
+    if (ListBusy()) {
+        event->ignore();
+        return;
+    }
+    TMyForm::closeEvent(event);
+}
+
+void ShowLagerListing(QWidget* owner, TDM& dm, tDatasetType kind, int packageId,
+                      const QString& packageCode) {
+    if (kind != tdsLagereingang && kind != tdsLager && kind != tdsLagerausgang)
+        return;
+    std::unique_ptr<TFormDBLagerListing> listing;
+    {
+        WaitCursor wait;
+        listing = std::make_unique<TFormDBLagerListing>(dm, kind, packageId, packageCode, owner);
+    }
+    listing->exec();
+}
+
+} // namespace tessarel

@@ -1,0 +1,150 @@
+#pragma once
+// The stock listing: receipts, stock totals per article and store, or issues in a grid,
+// split into views by tabs, with the navigator that starts every stock movement (scanner
+// receipt and issue, deleting receipts, returning and unbooking issues), booking of the
+// marked open issues, the store filter of the stock totals and the grid tools. Rows that a
+// scan or an action on marks touched are read again one by one, never the whole listing.
+
+#include "db/DatasetKind.h"
+#include "stock/LagerViews.h"
+#include "stock/ui/WindowStockQuestions.h"
+#include "widgets/MyForm.h"
+
+#include <functional>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTabBar;
+class QToolButton;
+
+namespace tessarel {
+
+class DBGrid;
+class Dataset;
+class TDM;
+
+class TFormDBLagerListing : public TMyForm {
+    Q_OBJECT
+public:
+    // packageId above 0 lists the receipts of that package (kind tdsLagereingang) read-only.
+    TFormDBLagerListing(TDM& dm, tDatasetType kind, int packageId = 0,
+                        const QString& packageCode = QString(), QWidget* owner = nullptr);
+    ~TFormDBLagerListing() override;
+
+    DBGrid* grid() const { return grid_; }
+    int view() const { return view_; }
+    int store() const { return store_; }
+    int selCount() const { return FSelcount; }
+
+    // The navigator's buttons by name ("nbFirst" ... "nbEdit"): what a click does.
+    void navigate(const QString& button);
+    // The store filter's entries: 0 = "Alle Lager", 1..4 = "Lager1".."Lager4".
+    void LagerClick(int tag);
+
+    // The output actions of the listing, set by the subsystems that print, export and
+    // import; while one is not set its actions stay disabled. tag: 10 issue slip, 20
+    // consumption list, 22 delivery file, 30 stock, 40 receipt or issue list.
+    static std::function<void(TFormDBLagerListing& listing, int tag)> printOrFeedExport;
+    static std::function<void(TFormDBLagerListing& listing)> exportListing;
+    // The receipt import (tdsLagereingang) or the issue import from a file (tdsLagerausgang).
+    static std::function<void(TFormDBLagerListing& listing, tDatasetType kind)> importFile;
+
+    // IDs of the marked rows in the grid's order.
+    std::vector<qint64> markedIds() const;
+
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* buildHeader();
+    QWidget* buildNavigator();
+    QAction* action(const char* name, const QString& text, const QKeySequence& key = {});
+    QToolButton* headerButton(const char* name);
+    void applyView();
+    void OpenListDataset();
+    void restoreSettings();
+    void UpdateListActions();
+    void UpdateSelection();
+    void DBStatusLabelGetRecNo();
+    void viewChange(int index);
+    void NavigatorAction(const QString& button);
+    void insertRows();
+    void editRow();
+    void deleteRows();
+    void returnOrUnbook(bool unbook, const std::vector<int>& ids);
+    // Runs an action on these rows under the operation guard; the rows are read again
+    // and the marks cleared afterwards, also when it fails.
+    void onRows(const std::vector<int>& ids, const std::function<void()>& work);
+    // The rows an action on marks works on: the marks, or the current row when none is
+    // marked; empty when there is neither.
+    std::vector<int> rowsForAction() const;
+    // Reads the given rows again, clears the marks and keeps the current row's place.
+    void refreshRows(const std::vector<int>& ids);
+    void markStored(tDatasetType kind, const std::vector<qint64>& ids);
+    void aRefreshExecute();
+    void aSearchExecute();
+    void aSpaltendarstellungExecute();
+    void aExportExecute();
+    void aAusbuchenExecute();
+    void aSpecialReturnToLagerExecute();
+    void aSelectLagerExecute();
+    void aCopyExecute();
+    void aSpecialNormalizeCodeExecute();
+    void printOrFeed(int tag);
+    void importExecute();
+    void finish();
+
+    TDM& dm_;
+    tDatasetType FDatasetType;
+    int FID_Verpackung;
+    QString FVerpackungscode;
+    QString FMsgInfo;
+    QString FNamePath;
+    QString FNameSingle;
+    int FSelcount = 0;
+    Dataset& FDataset;
+    int FNavigatorWidth = 0;
+    int FNavigatorButtonWidth = 0;
+    int view_ = kViewFirst;
+    int store_ = kAllStores;
+    bool finished_ = false;
+    bool rangeMarking_ = false;
+    WindowStockQuestions questions_;
+
+    DBGrid* grid_ = nullptr;
+    QLabel* panelHeaderInfo_ = nullptr;
+    QLabel* lblSelcount_ = nullptr;
+    QLabel* status_ = nullptr;
+    QWidget* navigator_ = nullptr;
+    QTabBar* tabs_ = nullptr;
+    QMenu* popupLager_ = nullptr;
+    QToolButton* btnBook_ = nullptr;
+    QToolButton* btnLagerausgangFile_ = nullptr;
+    QToolButton* btnDataImport_ = nullptr;
+    QAction* aRefresh_ = nullptr;
+    QAction* aSearch_ = nullptr;
+    QAction* aSpaltendarstellung_ = nullptr;
+    QAction* aExport_ = nullptr;
+    QAction* aAusbuchen_ = nullptr;
+    QAction* aSelectLager_ = nullptr;
+    QAction* aPrintAusgabeschein_ = nullptr;
+    QAction* aPrintVerbrauch_ = nullptr;
+    QAction* aXMLExport_ = nullptr;
+    QAction* aPrintLager_ = nullptr;
+    QAction* aPrintLagereingang_ = nullptr;
+    QAction* aPrintLagerausgang_ = nullptr;
+    QAction* aXMLImport_ = nullptr;
+    QAction* aLagerausgangFile_ = nullptr;
+};
+
+// Builds, fills and shows the listing of the kind modally, then frees it. The main window
+// passes 0 and an empty code; the package listing a package's ID and code with receipts.
+void ShowLagerListing(QWidget* owner, TDM& dm, tDatasetType kind, int packageId = 0,
+                      const QString& packageCode = QString());
+
+} // namespace tessarel
