@@ -325,7 +325,8 @@ QString Evaluate(const Expression& expression, const ValueFormat& format,
             break;
         }
     }
-    return out;
+    // Blanks around a text (indentation in the file, a value left out) never move it.
+    return out.trimmed();
 }
 
 } // namespace tessarel::report

@@ -37,25 +37,27 @@ TextFit Wrapped(const ReportItem& item, const QString& text, double size, double
     const QFontMetricsF& fm = Metrics(item, size);
     const int align = int(item.align);
     const double box = item.rect.height();
-    if (!text.contains(u'\n') && fm.horizontalAdvance(text) <= width)
-        return {size, align | Qt::TextWordWrap, std::max(box, fm.height())};
-    QRectF r = fm.boundingRect(QRectF(0, 0, width, 1e7), align | Qt::TextWordWrap, text);
+    const double scaled = width * kTextScale;
+    if (!text.contains(u'\n') && fm.horizontalAdvance(text) <= scaled)
+        return {size, align | Qt::TextWordWrap, std::max(box, fm.height() / kTextScale)};
+    QRectF r = fm.boundingRect(QRectF(0, 0, scaled, 1e9), align | Qt::TextWordWrap, text);
     int flags = Qt::TextWordWrap;
-    if (r.width() > width + 0.01) {
+    if (r.width() > scaled + 0.01) {
         // A word longer than the box (a product code): break it rather than lose its end.
         flags = Qt::TextWrapAnywhere;
-        r = fm.boundingRect(QRectF(0, 0, width, 1e7), align | flags, text);
+        r = fm.boundingRect(QRectF(0, 0, scaled, 1e9), align | flags, text);
     }
-    return {size, align | flags, std::max(box, r.height())};
+    return {size, align | flags, std::max(box, r.height() / kTextScale)};
 }
 
+// Width in points of the longest line.
 double LineWidth(const QFontMetricsF& fm, const QString& text) {
     if (!text.contains(u'\n'))
-        return fm.horizontalAdvance(text);
+        return fm.horizontalAdvance(text) / kTextScale;
     double w = 0;
     for (const QString& line : text.split(u'\n'))
         w = std::max(w, fm.horizontalAdvance(line));
-    return w;
+    return w / kTextScale;
 }
 
 bool Compare(const Condition& c, const QString& value) {
@@ -80,7 +82,7 @@ bool Compare(const Condition& c, const QString& value) {
 
 QFont ItemFont(const ReportItem& item, double size, int dpi) {
     QFont font(item.fontFamily);
-    font.setPointSizeF(size * 72.0 / std::max(dpi, 1));
+    font.setPointSizeF(size * kTextScale * 72.0 / std::max(dpi, 1));
     font.setBold(item.bold);
     font.setItalic(item.italic);
     // No ligatures ("ff" stays two letters a PDF reader can find) and one set of advances
@@ -168,7 +170,15 @@ double PreparedReport::bandHeight(int band, const EvalContext& context) const {
         if (item.kind != ItemKind::Text || item.overflow == Overflow::Clip ||
             !itemVisible(item, context))
             continue;
-        const TextFit fit = FitText(item, Evaluate(item.text, item.format, context));
+        const QString text = Evaluate(item.text, item.format, context);
+        QHash<QString, TextFit>& known = fits_[&item];
+        auto it = known.constFind(text);
+        if (it == known.constEnd()) {
+            if (known.size() >= 4096) // unique texts (product codes) gain nothing from keeping
+                known.clear();
+            it = known.insert(text, FitText(item, text));
+        }
+        const TextFit fit = *it;
         if (fit.height > item.rect.height())
             height = std::max(height, item.rect.top() + fit.height +
                                           std::max(0.0, b.height - item.rect.bottom()));
@@ -277,6 +287,7 @@ void PreparedReport::layOut() {
     }
     if (const int summary = bandIndex(BandKind::Summary); summary >= 0)
         placeStretched(summary, rowCount_ > 0 ? std::uint32_t(rowCount_ - 1) : 0, false);
+    fits_.clear();
 }
 
 std::pair<const Placement*, const Placement*> PreparedReport::placements(int page) const {

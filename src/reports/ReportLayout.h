@@ -8,9 +8,11 @@
 
 #include <QDateTime>
 #include <QFont>
+#include <QHash>
 #include <QImage>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -34,7 +36,12 @@ struct TextFit {
     double height = 0;
 };
 
-// The item's font at `size` points for a device of `dpi` (the device scales it back).
+// Texts are set in a coordinate system kTextScale times finer than points: font metrics at
+// a few pixels are rounded to whole pixels, which would break lines differently on screen,
+// printer and PDF; at this size every device lays a text out alike.
+inline constexpr double kTextScale = 20.0;
+
+// The item's font at `size` points times kTextScale for a device of `dpi`.
 QFont ItemFont(const ReportItem& item, double size, int dpi);
 
 // Sets `text` in the item's box: Clip keeps the size on one line per line break; Wrap
@@ -83,6 +90,9 @@ private:
     std::vector<std::uint32_t> groupFirstRow_; // and one past the last group's end
     std::vector<Amount> groupSums_;            // groups x sumFields_
     std::vector<std::pair<const ReportItem*, QImage>> pictures_;
+    // Lists repeat their names and articles: each text is measured once per item while
+    // laying out (emptied afterwards).
+    mutable std::map<const ReportItem*, QHash<QString, TextFit>> fits_;
 };
 
 // Lays out `report` over `inputs`; "today" comes from the program's clock.

@@ -2,6 +2,7 @@
 
 #include <QPaintDevice>
 #include <QPainter>
+#include <QTransform>
 
 #include <cmath>
 #include <map>
@@ -28,16 +29,21 @@ class PagePainter {
 public:
     PagePainter(const PreparedReport& report, int index, QPainter& painter)
         : report_(report), page_(index + 1), painter_(painter),
-          dpi_(painter.device() ? painter.device()->logicalDpiY() : 72) {}
+          dpi_(painter.device() ? painter.device()->logicalDpiY() : 72),
+          base_(painter.worldTransform()),
+          text_(QTransform::fromScale(1 / kTextScale, 1 / kTextScale) * base_) {}
+    ~PagePainter() { shapes(); }
 
     void band(const ReportBand& band, const Placement& placement) {
         const ReportTemplate& t = report_.reportTemplate();
         const QRectF bandRect(t.margins.left(), placement.y,
                               t.pageSize.width() - t.margins.left() - t.margins.right(),
                               placement.height);
+        if (band.fill.isValid() || band.frame != FrameNone)
+            shapes();
         if (band.fill.isValid())
             painter_.fillRect(bandRect, band.fill);
-        DrawFrame(painter_, bandRect, band.frame, QPen(Qt::black, 0.5));
+        DrawFrame(painter_, bandRect, band.frame, QPen(QColor(150, 150, 150), 0.4));
         const EvalContext context = report_.context(placement, page_);
         for (const ReportItem& item : band.items) {
             if (report_.itemVisible(item, context))
@@ -49,6 +55,8 @@ private:
     void item(const ReportBand& band, const ReportItem& item, const Placement& placement,
               const EvalContext& context) {
         QRectF r = ItemRect(report_, band, item, placement);
+        if (item.kind != ItemKind::Text || item.fill.isValid() || item.frame != FrameNone)
+            shapes();
         switch (item.kind) {
         case ItemKind::Line:
             painter_.setPen(QPen(item.color, item.lineWidth, Qt::SolidLine, Qt::FlatCap));
@@ -75,16 +83,28 @@ private:
         const TextFit fit = FitText(item, text);
         if (fit.height > r.height())
             r.setHeight(fit.height);
+        const QRectF textRect = r.adjusted(kTextPadding, 0, -kTextPadding, 0);
+        const QRectF scaled(textRect.topLeft() * kTextScale, textRect.size() * kTextScale);
+        texts();
         painter_.setFont(font(item, fit.size));
         painter_.setPen(item.color);
-        const QRectF textRect = r.adjusted(kTextPadding, 0, -kTextPadding, 0);
-        if (item.overflow == Overflow::Clip) {
-            painter_.drawText(textRect, fit.flags, text);
-        } else {
-            // Sized by the layout already: never let the device's own rounding clip a
-            // letter of a product code, and give it a hair more room for the same breaks.
-            painter_.drawText(textRect.adjusted(0, 0, 0.5, 0), fit.flags | Qt::TextDontClip, text);
-        }
+        // Wrapping and shrinking texts were sized by the layout: nothing of them is clipped.
+        painter_.drawText(
+            scaled, item.overflow == Overflow::Clip ? fit.flags : fit.flags | Qt::TextDontClip,
+            text);
+    }
+
+    // Shapes are drawn in points, texts in the finer text coordinates; the painter switches
+    // only when the kind of drawing changes.
+    void shapes() {
+        if (inText_)
+            painter_.setWorldTransform(base_);
+        inText_ = false;
+    }
+    void texts() {
+        if (!inText_)
+            painter_.setWorldTransform(text_);
+        inText_ = true;
     }
 
     void picture(const ReportItem& item, const QRectF& r) {
@@ -112,6 +132,9 @@ private:
     const int page_;
     QPainter& painter_;
     const int dpi_;
+    const QTransform base_;
+    const QTransform text_;
+    bool inText_ = false;
     std::map<std::pair<const ReportItem*, int>, QFont> fonts_;
 };
 
@@ -150,10 +173,12 @@ void PaintReportPage(const PreparedReport& report, int index, QPainter& painter)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    PagePainter page(report, index, painter);
-    ForEachBandOfPage(report, index, [&](const ReportBand& band, const Placement& placement) {
-        page.band(band, placement);
-    });
+    {
+        PagePainter page(report, index, painter);
+        ForEachBandOfPage(report, index, [&](const ReportBand& band, const Placement& placement) {
+            page.band(band, placement);
+        });
+    }
     painter.restore();
 }
 

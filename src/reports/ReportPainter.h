@@ -11,7 +11,7 @@ class QPainter;
 namespace tessarel::report {
 
 // Space between a text and the sides of its box, in points (measuring and painting alike).
-inline constexpr double kTextPadding = 1.0;
+inline constexpr double kTextPadding = 2.0;
 
 // Paints page `index` in points: the caller maps (0,0)-(pageSize) to its device.
 void PaintReportPage(const PreparedReport& report, int index, QPainter& painter);

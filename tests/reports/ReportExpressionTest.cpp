@@ -80,7 +80,7 @@ const ExpressionCase kExpressionCases[] = {
     {"NullQuantityPrintsNothing", "[ReportDataset.\"MENGE\"] [ReportDataset.\"EINHEIT\"]", "menge",
      "", "", QVariant(), ""},
     {"MissingUnitInventsNone", "[ReportDataset.\"MENGE\"] [ReportDataset.\"EINHEIT\"]", "menge", "",
-     "", 3.0, "3,00 "},
+     "", 3.0, "3,00"},
     {"NumericTextFormatted", "[ReportDataset.\"MENGE\"]", "%.1f", "", "", QString("2.25"), "2,3"},
     {"NameLikeNumberUntouched", "[ReportDataset.\"MENGE\"]", "%.1f", "", "", QString("1e5"), "1e5"},
     {"UnformattedDoubleKeepsDecimals", "[ReportDataset.\"MENGE\"]", "", "", "", 1.5, "1,5"},

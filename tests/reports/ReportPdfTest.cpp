@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -74,7 +75,7 @@ public:
                  "2024-02-01 08:00:00",
                  codes[i % 3],
                  "GEL-125",
-                 "Sprengstoff gelatinös [Number]",
+                 "Sprengstoff gelatinös [Number] 125 g",
                  "0081",
                  "1.1D",
                  i == 2 ? QVariant() : QVariant("Stk"),
@@ -128,7 +129,20 @@ protected:
                     {"LAGERZUSATZINFO", "Offen"},
                     {"LAGERINFO", "Alle Lager"}};
         QImage logo(400, 200, QImage::Format_ARGB32);
-        logo.fill(QColor("#2C5F8A"));
+        logo.fill(Qt::transparent);
+        QPainter painter(&logo);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(QColor("#2C5F8A"));
+        painter.setPen(Qt::NoPen);
+        painter.drawRoundedRect(QRectF(0, 20, 160, 160), 24, 24);
+        painter.setPen(Qt::white);
+        painter.setFont(QFont("Liberation Sans", 60, QFont::Bold));
+        painter.drawText(QRectF(0, 20, 160, 160), Qt::AlignCenter, "SM");
+        painter.setPen(QColor("#2C5F8A"));
+        painter.setFont(QFont("Liberation Sans", 26, QFont::Bold));
+        painter.drawText(QRectF(175, 40, 225, 120), Qt::AlignVCenter | Qt::AlignLeft,
+                         "Sprengstoff-\nLager Müller");
+        painter.end();
         pictures.images["ImgIcon"] = logo;
     }
 
