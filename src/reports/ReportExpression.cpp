@@ -76,7 +76,8 @@ QDateTime IsoDateTime(const QString& text, bool& hasTime) {
     const QTime time = hasTime ? QTime(m.captured(4).toInt(), m.captured(5).toInt(),
                                        m.captured(6).isEmpty() ? 0 : m.captured(6).toInt())
                                : QTime(0, 0);
-    return QDateTime(date, time);
+    // Only formatted, never converted: UTC spares a time-zone lookup per value.
+    return QDateTime(date, time, Qt::UTC);
 }
 
 QString DateText(const QVariant& value, const QString& format) {
@@ -84,7 +85,7 @@ QString DateText(const QVariant& value, const QString& format) {
     if (value.typeId() == QMetaType::QDateTime) {
         at = value.toDateTime();
     } else if (value.typeId() == QMetaType::QDate) {
-        at = QDateTime(value.toDate(), QTime(0, 0));
+        at = QDateTime(value.toDate(), QTime(0, 0), Qt::UTC);
     } else {
         bool hasTime = false;
         at = IsoDateTime(value.toString(), hasTime);
