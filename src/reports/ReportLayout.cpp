@@ -3,6 +3,7 @@
 #include "app/Clock.h"
 #include "reports/ReportPainter.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 
 #include <cmath>
@@ -20,14 +21,26 @@ QPaintDevice& MeasureDevice() {
     return device;
 }
 
+using MetricsKey = std::tuple<QString, int, bool, bool>;
+using MetricsCache = std::map<MetricsKey, QFontMetricsF>;
+MetricsCache* metricsCache = nullptr;
+
+// Reports are laid out on the thread of the windows. The metrics hold fonts, which must go
+// before the application does, so the cache is dropped when it ends.
 const QFontMetricsF& Metrics(const ReportItem& item, double size) {
-    using Key = std::tuple<QString, int, bool, bool>;
-    thread_local std::map<Key, QFontMetricsF> cache;
-    const Key key{item.fontFamily, int(std::lround(size * 100)), item.bold, item.italic};
-    auto it = cache.find(key);
-    if (it == cache.end()) {
+    if (!metricsCache) {
+        metricsCache = new MetricsCache;
+        qAddPostRoutine([] {
+            delete metricsCache;
+            metricsCache = nullptr;
+        });
+    }
+    const MetricsKey key{item.fontFamily, int(std::lround(size * 100)), item.bold, item.italic};
+    auto it = metricsCache->find(key);
+    if (it == metricsCache->end()) {
         QPaintDevice& device = MeasureDevice();
-        it = cache.emplace(key, QFontMetricsF(ItemFont(item, size, device.logicalDpiY()), &device))
+        it = metricsCache
+                 ->emplace(key, QFontMetricsF(ItemFont(item, size, device.logicalDpiY()), &device))
                  .first;
     }
     return it->second;
