@@ -1,9 +1,9 @@
 // tessarel-cli templates: the listing of the five templates and restores, as golden output.
 
-#include "cli/DataCommands.h"
 #include "cli/TemplateCommands.h"
 #include "app/AppPaths.h"
 #include "app/Clock.h"
+#include "cli/DataCommands.h"
 #include "support/TempDataFolder.h"
 
 #include <QDir>
