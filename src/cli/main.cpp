@@ -8,6 +8,7 @@
 #include "cli/MasterDataCommands.h"
 #include "cli/StockCommands.h"
 #include "cli/StockListCommands.h"
+#include "cli/TemplateCommands.h"
 
 #include <QCoreApplication>
 
@@ -47,7 +48,10 @@ const char* const kUsage =
     "  book AUSGANG_ID...     Lagerausgänge buchen, alle oder keiner\n"
     "  unbook AUSGANG_ID...   Gebuchte Lagerausgänge wieder öffnen, alle oder keiner\n"
     "  delete-receipts LAGER_ID...\n"
-    "                         Lagereingänge ohne Lagerausgang löschen, alle oder keiner";
+    "                         Lagereingänge ohne Lagerausgang löschen, alle oder keiner\n"
+    "  templates [--check] [--restore NAME | --restore-all]\n"
+    "                         Berichtsvorlagen prüfen oder die eingebaute Vorlage\n"
+    "                         zurückholen (die eigene bleibt als NAME.bak-DATUM erhalten)";
 }
 
 int main(int argc, char** argv) {
@@ -73,6 +77,7 @@ int main(int argc, char** argv) {
         {"book", CmdBook},
         {"unbook", CmdUnbook},
         {"delete-receipts", CmdDeleteReceipts},
+        {"templates", CmdTemplates},
     };
     if (args.isEmpty() || !commands.count(args.first())) {
         PrintErr(kUsage);
