@@ -50,7 +50,7 @@ TFormEditScanner::TFormEditScanner(TDM& dm, tDatasetType kind, QWidget* owner)
       kind_(kind), issuing_(kind == tdsLagerausgang), questions_(dm, this) {
     setObjectName("TFormEditScanner");
     Dataset* ds = dm_.GetDataSet(kind);
-    editing_ = !issuing_ && ds && ds->state() == DatasetState::Edit;
+    editing_ = ds && ds->state() == DatasetState::Edit;
     if (editing_)
         editId_ = ds->field("ID").toInt();
     const QString single = GetNamePath(kind, true);
@@ -91,7 +91,8 @@ TFormEditScanner::TFormEditScanner(TDM& dm, tDatasetType kind, QWidget* owner)
         toggle->setObjectName("lblTeilmenge");
         toggle->setFlat(true);
         connect(toggle, &QPushButton::clicked, cbTeilmenge_, &QCheckBox::toggle);
-        const bool offered = CurrentSettings().subset == 1;
+        // Editing an issue moves no quantity: there is no part to take.
+        const bool offered = CurrentSettings().subset == 1 && !editing_;
         cbTeilmenge_->setVisible(offered);
         cbTeilmenge_->setEnabled(offered);
         toggle->setVisible(offered);
@@ -160,9 +161,15 @@ TFormEditScanner::TFormEditScanner(TDM& dm, tDatasetType kind, QWidget* owner)
     if (editing_) {
         btnScan_->setText(QStringLiteral("Ok"));
         code_->setText(ds->field("PRODUKTCODE").toString());
-        storekeeper_->selectId(ds->field("ID_LAGERVERWALTER").toInt());
-        article_->selectId(ds->field("ID_SPRENGMITTEL").toInt());
-        supplier_->selectId(ds->field("ID_LIEFERANT").toInt());
+        if (issuing_) {
+            storekeeper_->selectId(ds->field("ID_AUSGEBER").toInt());
+            recipient_->selectId(ds->field("ID_EMPFAENGER").toInt());
+            reason_->setText(ds->field("AUSGABEGRUND").toString());
+        } else {
+            storekeeper_->selectId(ds->field("ID_LAGERVERWALTER").toInt());
+            article_->selectId(ds->field("ID_SPRENGMITTEL").toInt());
+            supplier_->selectId(ds->field("ID_LIEFERANT").toInt());
+        }
     }
     auto* column = new QVBoxLayout(this);
     column->addWidget(header);
@@ -206,9 +213,10 @@ void TFormEditScanner::CloseupChange() {
     bool filled = true;
     for (LookupComboBox* box : boxes_)
         filled = filled && box->currentId() > 0;
-    code_->setReadOnly(!filled);
+    // An issue keeps its unit: another unit is a return and a new issue.
+    code_->setReadOnly(!filled || (editing_ && issuing_));
     btnScan_->setEnabled(filled);
-    if (filled && isVisible() && !QApplication::activePopupWidget())
+    if (filled && isVisible() && !code_->isReadOnly() && !QApplication::activePopupWidget())
         code_->setFocus();
 }
 
@@ -220,7 +228,7 @@ void TFormEditScanner::btnScanClick() {
     }
     if (!btnScan_->isEnabled())
         return;
-    if (editing_ && code_->text().trimmed().size() < 7) {
+    if (editing_ && !issuing_ && code_->text().trimmed().size() < 7) {
         CurrentPrompter().beep();
         return;
     }
@@ -231,8 +239,11 @@ void TFormEditScanner::btnScanClick() {
         btnHandup_->hide();
         stored = scanOnce();
     }
-    code_->setFocus();
-    code_->selectAll();
+    // The next scan replaces the code; an edited issue has no code to type.
+    if (!code_->isReadOnly()) {
+        code_->setFocus();
+        code_->selectAll();
+    }
     if (!stored)
         return;
     if (editing_) {
@@ -245,6 +256,8 @@ void TFormEditScanner::btnScanClick() {
 
 bool TFormEditScanner::scanOnce() {
     try {
+        if (editing_ && issuing_)
+            return updateIssue();
         QString code;
         if (!NormalizeScannedCode(code_->text(), code)) {
             // Edit mode stays open on a refused code and says so.
@@ -303,6 +316,21 @@ int TFormEditScanner::issueCode(const QString& code) {
     return FLastProductID;
 }
 
+bool TFormEditScanner::updateIssue() {
+    IssueEdit edit;
+    edit.issuer = storekeeper_->currentId();
+    edit.recipient = recipient_->currentId();
+    edit.reason = reason_->text();
+    edit.heading = headerText_;
+    if (!UpdateIssue(dm_, editId_, edit, questions_))
+        return false;
+    // The row was written by the core: the dataset's own edit has nothing to post.
+    dm_.GetDataSet(kind_)->cancel();
+    FLastProductID = editId_;
+    showRows(kind_, {editId_});
+    return true;
+}
+
 void TFormEditScanner::showRows(tDatasetType kind, const std::vector<qint64>& ids) {
     Dataset* ds = dm_.GetDataSet(kind);
     if (!ds || !ds->isOpen())
@@ -322,7 +350,9 @@ void TFormEditScanner::done(int result) {
 
 void TFormEditScanner::showEvent(QShowEvent* event) {
     TMyForm::showEvent(event);
-    if (editing_) {
+    if (editing_ && issuing_) {
+        recipient_->setFocus();
+    } else if (editing_) {
         code_->setFocus();
         code_->selectAll();
     } else {

@@ -59,6 +59,23 @@ protected:
         else
             QTest::mouseClick(child<QPushButton>("btnScan"), Qt::LeftButton);
     }
+    // Opens the dialog on the listing's row 1 put into edit state, as the listing's edit does;
+    // returns the Ok button, which checks what edit mode shares.
+    QPushButton* openEdit(tDatasetType kind) {
+        form.reset();
+        Dataset& listing = *dm->GetDataSet(kind);
+        listing.refresh();
+        EXPECT_TRUE(listing.locate("ID", 1));
+        listing.edit();
+        form = std::make_unique<TFormEditScanner>(*dm, kind);
+        form->show();
+        auto* ok = child<QPushButton>("btnScan");
+        EXPECT_EQ(ok->text(), "Ok");
+        EXPECT_TRUE(ok->isEnabled());
+        EXPECT_FALSE(child<QPushButton>("btnClose")->isVisible());
+        EXPECT_TRUE(child<QPushButton>("btnCancel")->isVisible());
+        return ok;
+    }
     qint64 count(const QString& sql) {
         Statement s(dm->Connection, sql);
         return s.step() ? s.int64(0) : -1;
@@ -140,18 +157,7 @@ TEST_F(EditScannerReceipt, EditModeGivesTheReceiptTheChosenArticleOnOk) {
         "INSERT INTO SPRENGMITTEL VALUES (2, 9, 'H2', 'Rolle', 25, 20, 'MTR', '0065', '1.4S');"
         "INSERT INTO LAGER VALUES (1, '2026-12-01 08:00:00', 'DE0338000196207005326', 1, 100, "
         "1, 1, 1, 0, NULL);");
-    form.reset();
-    Dataset& listing = dm->dsLagereingang;
-    listing.refresh();
-    ASSERT_TRUE(listing.locate("ID", 1));
-    listing.edit();
-    form = std::make_unique<TFormEditScanner>(*dm, tdsLagereingang);
-    form->show();
-    auto* ok = child<QPushButton>("btnScan");
-    EXPECT_EQ(ok->text(), "Ok");
-    EXPECT_TRUE(ok->isEnabled());
-    EXPECT_FALSE(child<QPushButton>("btnClose")->isVisible());
-    EXPECT_TRUE(child<QPushButton>("btnCancel")->isVisible());
+    openEdit(tdsLagereingang);
     EXPECT_EQ(child<QLineEdit>("dbeProduktcode")->text(), kCode);
 
     // A code too short to be one keeps the dialog open with the error beep.
@@ -166,8 +172,8 @@ TEST_F(EditScannerReceipt, EditModeGivesTheReceiptTheChosenArticleOnOk) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM LAGER WHERE ID=1 AND ID_SPRENGMITTEL=2 AND "
                     "LAGER_MENGE=25 AND LAGER_NEM=20 AND EINGANG='2026-12-01 08:00:00'"),
               1);
-    EXPECT_EQ(listing.state(), DatasetState::Browse);
-    EXPECT_EQ(listing.field("ID_SPRENGMITTEL").toInt(), 2);
+    EXPECT_EQ(dm->dsLagereingang.state(), DatasetState::Browse);
+    EXPECT_EQ(dm->dsLagereingang.field("ID_SPRENGMITTEL").toInt(), 2);
 }
 
 namespace {
@@ -219,4 +225,45 @@ TEST_F(EditScannerIssue, AScanIssuesTheUnitToTheChosenRecipient) {
     EXPECT_EQ(issues.keyOfRow(issues.currentRow()), form->lastProductId());
     Dataset& stock = dm->dsLagereingang;
     EXPECT_EQ(stock.amountValue(stock.rowOfKey(1), stock.fieldIndex("LAGER_MENGE")), 0);
+}
+
+TEST_F(EditScannerIssue, EditModeGivesTheIssueAnotherRecipientAndReasonButKeepsItsUnit) {
+    dm->Connection.exec(
+        "INSERT INTO EMPFAENGER (ID,NAME,STRASSE,PLZ,ORT,ERLAUBNIS_GUELTIG_BIS,ERLAUBNIS_SPRENGG) "
+        "VALUES (3,'Alt GmbH','S','3','O','2026-12-12',0),(4,'Neu GmbH','S','4','O','2027-12-31',"
+        "0);"
+        "UPDATE LAGER SET LAGER_MENGE=400, LAGER_NEM=4 WHERE ID=1;"
+        "INSERT INTO AUSGANG VALUES (1, '2026-12-01 09:00:00', 100, 1, 1, 2, 1, 0, 'Alt');");
+    auto* ok = openEdit(tdsLagerausgang);
+    EXPECT_EQ(form->windowTitle(), "Lagerausgang bearbeiten");
+    EXPECT_FALSE(child("cbTeilmenge")->isVisible()) << "no part is taken by an edit";
+    auto* code = child<QLineEdit>("dbeProduktcode");
+    EXPECT_EQ(code->text(), kCode);
+    EXPECT_TRUE(code->isReadOnly());
+    auto* recipient = child<LookupComboBox>("dbeID_EMPFAENGER");
+    EXPECT_EQ(recipient->currentId(), 2);
+    EXPECT_EQ(form->focusWidget(), recipient);
+    auto* reason = child<QLineEdit>("dbeAusgabegrund");
+    EXPECT_EQ(reason->text(), "Alt");
+
+    // A recipient whose permit has expired: the question answered No keeps the dialog open.
+    recipient->selectId(3);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_TRUE(prompter.lastText().contains("Die Erlaubnis des Empfängers ist abgelaufen."));
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM AUSGANG WHERE ID=1 AND ID_EMPFAENGER=2"), 1);
+
+    recipient->selectId(4);
+    reason->setText("Steinbruch Süd");
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM AUSGANG WHERE ID=1 AND ID_EMPFAENGER=4 AND "
+                    "AUSGABEGRUND='Steinbruch Süd' AND AUSGANG_MENGE=100 AND ID_LAGEREINGANG=1"),
+              1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM AUSGANG"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LAGER WHERE ID=1 AND LAGER_MENGE=400"), 1);
+    EXPECT_EQ(dm->dsLagerausgang.state(), DatasetState::Browse);
+    EXPECT_EQ(dm->dsLagerausgang.field("EMPFAENGER").toString(), "Neu GmbH");
+    EXPECT_EQ(form->lastProductId(), 1);
 }
