@@ -25,6 +25,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tessarel {
 
 namespace {
@@ -128,7 +130,14 @@ TFormEditScanner::TFormEditScanner(TDM& dm, tDatasetType kind, QWidget* owner)
     btnHandup_->setObjectName("btnHandup");
     btnHandup_->setFlat(true);
     btnHandup_->setText(QStringLiteral("✔"));
+    // A disabled button is drawn grey; the sign of a stored scan must be seen at a glance.
+    btnHandup_->setStyleSheet(
+        QStringLiteral("QPushButton { color: #2e7d32; font-size: 16pt; border: none; }"));
     btnHandup_->setEnabled(false);
+    // The fields keep their width whether the sign shows or not.
+    QSizePolicy keep = btnHandup_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    btnHandup_->setSizePolicy(keep);
     btnHandup_->hide();
     grid->addWidget(btnHandup_, row, 2);
     auto* hint = new QLabel(
@@ -178,6 +187,8 @@ TFormEditScanner::TFormEditScanner(TDM& dm, tDatasetType kind, QWidget* owner)
 
     connect(btnScan_, &QPushButton::clicked, this, &TFormEditScanner::btnScanClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    // Wide enough for a party's name, street and town, or an article with its amounts.
+    resize(std::max(sizeHint().width(), 700), sizeHint().height());
     CloseupChange();
 }
 
