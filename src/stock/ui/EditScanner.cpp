@@ -174,6 +174,9 @@ TFormEditScanner::TFormEditScanner(TDM& dm, tDatasetType kind, QWidget* owner)
             storekeeper_->selectId(ds->field("ID_AUSGEBER").toInt());
             recipient_->selectId(ds->field("ID_EMPFAENGER").toInt());
             reason_->setText(ds->field("AUSGABEGRUND").toString());
+            // The unit is shown, not offered: nothing here is typed or scanned.
+            code_->setEnabled(false);
+            hint->hide();
         } else {
             storekeeper_->selectId(ds->field("ID_LAGERVERWALTER").toInt());
             article_->selectId(ds->field("ID_SPRENGMITTEL").toInt());

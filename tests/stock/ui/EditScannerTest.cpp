@@ -240,6 +240,8 @@ TEST_F(EditScannerIssue, EditModeGivesTheIssueAnotherRecipientAndReasonButKeepsI
     auto* code = child<QLineEdit>("dbeProduktcode");
     EXPECT_EQ(code->text(), kCode);
     EXPECT_TRUE(code->isReadOnly());
+    EXPECT_FALSE(code->isEnabled());
+    EXPECT_FALSE(code->isEnabled());
     auto* recipient = child<LookupComboBox>("dbeID_EMPFAENGER");
     EXPECT_EQ(recipient->currentId(), 2);
     EXPECT_EQ(form->focusWidget(), recipient);
