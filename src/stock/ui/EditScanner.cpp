@@ -325,7 +325,8 @@ int TFormEditScanner::issueCode(const QString& code) {
         units.push_back(r.lagerId);
     }
     FLastProductID = result.rows.back().ausgangId;
-    showRows(tdsLagereingang, units);
+    // The stock listing shows what is left; only the issue listing moves to the new rows.
+    showRows(tdsLagereingang, units, false);
     showRows(kind_, issued);
     return FLastProductID;
 }
@@ -345,12 +346,17 @@ bool TFormEditScanner::updateIssue() {
     return true;
 }
 
-void TFormEditScanner::showRows(tDatasetType kind, const std::vector<qint64>& ids) {
+void TFormEditScanner::showRows(tDatasetType kind, const std::vector<qint64>& ids, bool moveTo) {
     Dataset* ds = dm_.GetDataSet(kind);
     if (!ds || !ds->isOpen())
         return;
     ds->refreshRows(ids);
-    const int row = ds->rowOfKey(ids.back());
+    if (!moveTo)
+        return;
+    // A new row of an unsorted listing comes last; looking there first spares building the
+    // key index of a million rows after every scan.
+    const int last = ds->rowCount() - 1;
+    const int row = last >= 0 && ds->keyOfRow(last) == ids.back() ? last : ds->rowOfKey(ids.back());
     if (row >= 0)
         ds->setCurrentRow(row);
 }

@@ -49,8 +49,9 @@ private:
     int issueCode(const QString& code);
     // Edit mode of an issue: the row gets the chosen issuer, recipient and reason.
     bool updateIssue();
-    // Shows the stored rows in the listing's dataset when it is open and moves to the last.
-    void showRows(tDatasetType kind, const std::vector<qint64>& ids);
+    // Shows the stored rows in the listing's dataset when it is open; moveTo: and moves
+    // the listing to the last of them.
+    void showRows(tDatasetType kind, const std::vector<qint64>& ids, bool moveTo = true);
 
     TDM& dm_;
     tDatasetType kind_;
