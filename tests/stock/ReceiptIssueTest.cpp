@@ -42,11 +42,12 @@ TEST_F(ReceiptIssueTest, ReceiptStoresOneUnitOfTheArticleUnderTheTrimmedCode) {
 
 TEST_F(ReceiptIssueTest, ScansThatAreNoCodeAreRejectedWithoutWriting) {
     QString code = "unchanged";
-    for (const QString& raw : {QString(), QString("   "), QString("123456789"),
-                               QString("90DE033250123"), QString(81, u'A')})
+    for (const QString& raw :
+         {QString(), QString("   "), QString("123456789"), QString("90DE033250123"),
+          QString(81, u'A'), QString("90DE033250") + QString(1990, u'7')})
         EXPECT_FALSE(NormalizeScannedCode(raw, code)) << raw.left(20).toStdString();
     EXPECT_EQ("unchanged", code);
-    EXPECT_EQ(3, prompter.beeps) << "too short twice, too long once";
+    EXPECT_EQ(4, prompter.beeps) << "too short twice, too long twice";
 }
 
 struct RefusedReceipt {

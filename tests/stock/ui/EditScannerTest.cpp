@@ -4,15 +4,21 @@
 
 #include "stock/ui/EditScanner.h"
 
+#include "app/AppPaths.h"
+#include "app/Guards.h"
 #include "app/ProgramSettings.h"
 #include "support/DataModuleFixture.h"
 #include "widgets/LookupComboBox.h"
 
+#include <QDir>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
 #include <memory>
+#include <sqlite3.h>
 
 using namespace tessarel;
 
@@ -269,3 +275,93 @@ TEST_F(EditScannerIssue, EditModeGivesTheIssueAnotherRecipientAndReasonButKeepsI
     EXPECT_EQ(dm->dsLagerausgang.field("EMPFAENGER").toString(), "Neu GmbH");
     EXPECT_EQ(form->lastProductId(), 1);
 }
+
+TEST_F(EditScannerReceipt, QuickScansAreStoredInOrderAndOneDuringAnotherIsRefusedAudibly) {
+    chooseAll();
+    // A hand scanner types faster than a scan is stored: both codes wait in the queue.
+    auto* code = child<QLineEdit>("dbeProduktcode");
+    code->clear();
+    for (const QString& text :
+         {QStringLiteral("DE0338000196207000001"), QStringLiteral("DE0338000196207000002")}) {
+        for (const QChar c : text)
+            QCoreApplication::postEvent(
+                code, new QKeyEvent(QEvent::KeyPress, c.unicode(), Qt::NoModifier, QString(c)));
+        QCoreApplication::postEvent(
+            code, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+    }
+    QCoreApplication::processEvents();
+    ASSERT_EQ(prompter.shown.size(), 0u) << prompter.lastText().toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LAGER WHERE ID=1 AND "
+                    "PRODUKTCODE='DE0338000196207000001'"),
+              1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LAGER WHERE ID=2 AND "
+                    "PRODUKTCODE='DE0338000196207000002'"),
+              1);
+    EXPECT_EQ(dm->dsLagereingang.rowCount(), 2);
+
+    const int beeps = prompter.beeps;
+    ListBusy() = true; // another scan is still being stored
+    scan("DE0338000196207000003");
+    ListBusy() = false;
+    EXPECT_EQ(prompter.beeps, beeps + 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LAGER"), 2);
+}
+
+namespace {
+
+struct ScanFailure {
+    const char* name;
+    std::function<void(TDM&)> cause; // makes the next scan fail
+    std::function<void(TDM&)> mend;
+};
+
+void PrintTo(const ScanFailure& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EditScannerFailure : public EditScannerReceipt,
+                           public ::testing::WithParamInterface<ScanFailure> {};
+
+int RefuseCommit(void*) {
+    return 1; // SQLite turns the COMMIT into a rollback and reports the failure
+}
+
+} // namespace
+
+TEST_P(EditScannerFailure, ShowsTheErrorStoresNothingAndTheListingShowsNoRow) {
+    chooseAll();
+    // A raw scan, as the scanner delivers it: it goes to the scan log.
+    const QString raw = QStringLiteral("90DE0332508000196207005326240ABC1234567810L123");
+    GetParam().cause(*dm);
+    scan(raw);
+    GetParam().mend(*dm);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown.back().caption, "Fehler");
+    EXPECT_EQ(prompter.shown.back().heading, "Lagereingang hinzufügen");
+    EXPECT_FALSE(prompter.shown.back().body.trimmed().isEmpty());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LAGER"), 0);
+    EXPECT_EQ(dm->dsLagereingang.rowCount(), 0);
+    EXPECT_FALSE(child<QPushButton>("btnHandup")->isVisible());
+
+    scan(raw); // the same unit goes in once the fault is gone
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LAGER"), 1);
+    EXPECT_EQ(dm->dsLagereingang.rowCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, EditScannerFailure,
+    ::testing::Values(
+        ScanFailure{
+            "CommitFails",
+            [](TDM& dm) { sqlite3_commit_hook(dm.Connection.handle(), RefuseCommit, nullptr); },
+            [](TDM& dm) { sqlite3_commit_hook(dm.Connection.handle(), nullptr, nullptr); }},
+        ScanFailure{"WriteFails",
+                    [](TDM& dm) {
+                        dm.Connection.exec("CREATE TEMP TRIGGER fail_write BEFORE INSERT ON "
+                                           "main.LAGER BEGIN SELECT RAISE(ABORT, 'disk I/O "
+                                           "error'); END;");
+                    },
+                    [](TDM& dm) { dm.Connection.exec("DROP TRIGGER temp.fail_write;"); }},
+        ScanFailure{"ScanLogUnwritable", [](TDM&) { QDir().mkpath(Paths().scanLogFile()); },
+                    [](TDM&) { QDir().rmdir(Paths().scanLogFile()); }}),
+    [](const auto& info) { return std::string(info.param.name); });
