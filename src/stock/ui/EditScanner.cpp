@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,6 +27,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <exception>
+#include <memory>
+#include <utility>
 
 namespace tessarel {
 
@@ -43,6 +47,69 @@ public:
     ~BusyScope() { ListBusy() = false; }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
+};
+
+// Scans that reach the dialog around an error box: what was queued before the box is taken
+// out of the queue, and what the scanner types while the box shows is kept from it (a
+// scan's Enter would close the box unread); both are given back in order once the box is
+// closed. Enter pressed on its own still closes the box. Mouse clicks made while the scan
+// was stored belonged to the busy time and are dropped.
+class HeldInput : public QObject {
+public:
+    explicit HeldInput(QWidget* dialog) : dialog_(dialog) {
+        qApp->installEventFilter(this);
+        QCoreApplication::processEvents();
+        draining_ = false;
+    }
+    ~HeldInput() override { qApp->removeEventFilter(this); }
+    HeldInput(const HeldInput&) = delete;
+    HeldInput& operator=(const HeldInput&) = delete;
+
+    void replay(QWidget* target) {
+        qApp->removeEventFilter(this);
+        for (auto& event : keys_)
+            QCoreApplication::postEvent(target, event.release());
+        keys_.clear();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (draining_) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (!widget || (widget != dialog_ && !dialog_->isAncestorOf(widget)))
+                return false;
+            if (type == QEvent::KeyPress)
+                hold(static_cast<QKeyEvent*>(event));
+            return type == QEvent::KeyPress || type == QEvent::KeyRelease ||
+                   type == QEvent::ShortcutOverride || type == QEvent::MouseButtonPress ||
+                   type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick;
+        }
+        if (type != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const bool printable = !key->text().isEmpty() && key->text().at(0).unicode() >= 0x20 &&
+                               key->text().at(0).unicode() != 0x7f;
+        // Characters and the Enter that ends them are a scan; Enter alone is the user's.
+        if (enter ? !typing_ : !printable)
+            return false;
+        typing_ = !enter;
+        hold(key);
+        return true;
+    }
+
+private:
+    void hold(const QKeyEvent* key) {
+        keys_.push_back(std::make_unique<QKeyEvent>(key->type(), key->key(), key->modifiers(),
+                                                    key->text(), key->isAutoRepeat(),
+                                                    key->count()));
+    }
+
+    QWidget* dialog_;
+    bool draining_ = true;
+    bool typing_ = false;
+    std::vector<std::unique_ptr<QKeyEvent>> keys_;
 };
 
 } // namespace
@@ -251,12 +318,25 @@ void TFormEditScanner::btnScanClick() {
         BusyScope busy;
         WaitCursor wait;
         btnHandup_->hide();
+        reportError_ = nullptr;
         stored = scanOnce();
     }
     // The next scan replaces the code; an edited issue has no code to type.
-    if (!code_->isReadOnly()) {
-        code_->setFocus();
-        code_->selectAll();
+    auto ready = [this] {
+        if (!code_->isReadOnly()) {
+            code_->setFocus();
+            code_->selectAll();
+        }
+    };
+    ready();
+    if (reportError_) {
+        // What the scanner typed while this scan was stored would go into the error box and
+        // its Enter would close it: the next scans are held back while the box shows and
+        // then run as they came.
+        HeldInput held(this);
+        std::exchange(reportError_, nullptr)();
+        ready();
+        held.replay(code_);
     }
     if (!stored)
         return;
@@ -301,9 +381,17 @@ bool TFormEditScanner::scanOnce() {
         if (message.toUpper().startsWith("UNIQUE CONSTRAINT FAILED:"))
             message = kAlreadyReceivedText;
         if (!message.isEmpty())
-            ShowMessageBox(QStringLiteral("Fehler"), headerText_ + "\r\r" + message, 0, mtError);
-    } catch (const std::exception& e) {
-        ShowErrorMessage(e);
+            reportError_ = [text = headerText_ + "\r\r" + message] {
+                ShowMessageBox(QStringLiteral("Fehler"), text, 0, mtError);
+            };
+    } catch (const std::exception&) {
+        reportError_ = [error = std::current_exception()] {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                ShowErrorMessage(e);
+            }
+        };
     }
     return false;
 }

@@ -12,6 +12,7 @@
 #include "stock/ui/WindowStockQuestions.h"
 #include "widgets/MyForm.h"
 
+#include <functional>
 #include <vector>
 
 class QCheckBox;
@@ -71,6 +72,8 @@ private:
     QPushButton* btnScan_ = nullptr;
     QPushButton* btnHandup_ = nullptr;
     QString headerText_;
+    // The error of the last scan, shown once the scan has ended.
+    std::function<void()> reportError_;
 };
 
 // Shows the dialog modally; true when it closed with Ok.

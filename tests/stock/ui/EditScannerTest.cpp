@@ -65,6 +65,16 @@ protected:
         else
             QTest::mouseClick(child<QPushButton>("btnScan"), Qt::LeftButton);
     }
+    // Queues a scan as a hand scanner types it, the code and Enter, faster than a scan is
+    // stored; to: the window that has the focus, the code field when none is given.
+    void postScan(const QString& text, QWidget* to = nullptr) {
+        QWidget* field = to ? to : child<QLineEdit>("dbeProduktcode");
+        for (const QChar c : text)
+            QCoreApplication::postEvent(
+                field, new QKeyEvent(QEvent::KeyPress, c.unicode(), Qt::NoModifier, QString(c)));
+        QCoreApplication::postEvent(
+            field, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+    }
     // Opens the dialog on the listing's row 1 put into edit state, as the listing's edit does;
     // returns the Ok button, which checks what edit mode shares.
     QPushButton* openEdit(tDatasetType kind) {
@@ -278,17 +288,9 @@ TEST_F(EditScannerIssue, EditModeGivesTheIssueAnotherRecipientAndReasonButKeepsI
 
 TEST_F(EditScannerReceipt, QuickScansAreStoredInOrderAndOneDuringAnotherIsRefusedAudibly) {
     chooseAll();
-    // A hand scanner types faster than a scan is stored: both codes wait in the queue.
-    auto* code = child<QLineEdit>("dbeProduktcode");
-    code->clear();
-    for (const QString& text :
-         {QStringLiteral("DE0338000196207000001"), QStringLiteral("DE0338000196207000002")}) {
-        for (const QChar c : text)
-            QCoreApplication::postEvent(
-                code, new QKeyEvent(QEvent::KeyPress, c.unicode(), Qt::NoModifier, QString(c)));
-        QCoreApplication::postEvent(
-            code, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
-    }
+    child<QLineEdit>("dbeProduktcode")->clear();
+    postScan("DE0338000196207000001"); // both codes wait in the queue
+    postScan("DE0338000196207000002");
     QCoreApplication::processEvents();
     ASSERT_EQ(prompter.shown.size(), 0u) << prompter.lastText().toStdString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM LAGER WHERE ID=1 AND "
@@ -305,6 +307,56 @@ TEST_F(EditScannerReceipt, QuickScansAreStoredInOrderAndOneDuringAnotherIsRefuse
     ListBusy() = false;
     EXPECT_EQ(prompter.beeps, beeps + 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM LAGER"), 2);
+}
+
+namespace {
+
+// Answers as a modal box does: it has the focus while it shows, whatever is typed then goes
+// into it, and the Enter of a scan would close it.
+struct ModalPrompter : test::ScriptedPrompter {
+    struct TakesKeys : QObject {
+        bool eventFilter(QObject*, QEvent* event) override {
+            const bool key = event->type() == QEvent::KeyPress;
+            taken += key ? 1 : 0;
+            return key;
+        }
+        int taken = 0;
+    } box;
+    std::function<void(QWidget* box)> whileShown; // the scanner types meanwhile
+    DialogReply showDialog(const DialogRequest& request) override {
+        QWidget window;
+        window.installEventFilter(&box);
+        if (whileShown)
+            std::exchange(whileShown, nullptr)(&window);
+        QCoreApplication::processEvents();
+        return ScriptedPrompter::showDialog(request);
+    }
+};
+
+} // namespace
+
+TEST_F(EditScannerReceipt, ScansQueuedBehindARefusedOneAreNotLostInItsErrorBox) {
+    chooseAll();
+    scan(kCode);
+    ModalPrompter modal;
+    postScan(kCode); // the same unit once more: refused
+    postScan("DE0338000196207000007");
+    // The next scan comes while the error box shows, and then the user's Enter.
+    modal.whileShown = [this](QWidget* box) {
+        postScan("DE0338000196207000008", box);
+        QCoreApplication::postEvent(
+            box, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+    };
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(modal.shown.size(), 1u);
+    EXPECT_TRUE(
+        modal.lastText().contains("Produktcode wurde bereits in die Datenbank eingetragen."));
+    EXPECT_EQ(modal.box.taken, 1) << "only the user's Enter reaches the box";
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LAGER WHERE PRODUKTCODE IN ('DE0338000196207000007', "
+                    "'DE0338000196207000008')"),
+              2);
+    EXPECT_EQ(dm->dsLagereingang.rowCount(), 3);
 }
 
 namespace {
