@@ -89,8 +89,9 @@ protected:
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        const bool printable = !key->text().isEmpty() && key->text().at(0).unicode() >= 0x20 &&
-                               key->text().at(0).unicode() != 0x7f;
+        const char16_t c = key->text().isEmpty() ? 0 : key->text().at(0).unicode();
+        // A blank starts no scan: on its own it presses the box's button.
+        const bool printable = (c > 0x20 || (c == 0x20 && typing_)) && c != 0x7f;
         // Characters and the Enter that ends them are a scan; Enter alone is the user's.
         if (enter ? !typing_ : !printable)
             return false;
