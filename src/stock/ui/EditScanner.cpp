@@ -79,7 +79,8 @@ protected:
             auto* widget = qobject_cast<QWidget*>(watched);
             if (!widget || (widget != dialog_ && !dialog_->isAncestorOf(widget)))
                 return false;
-            if (type == QEvent::KeyPress)
+            // Escape pressed while the scan was stored is not kept to end the dialog later.
+            if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape)
                 hold(static_cast<QKeyEvent*>(event));
             return type == QEvent::KeyPress || type == QEvent::KeyRelease ||
                    type == QEvent::ShortcutOverride || type == QEvent::MouseButtonPress ||
