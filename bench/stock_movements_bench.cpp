@@ -1,5 +1,6 @@
 // Stock movements on a large ledger: receipt scans and issues one code at a time (each with
-// its own transaction and the commit's fsync), an issue of a 100-unit package, and the bulk
+// its own transaction and the commit's fsync, the stored rows then shown in the open
+// listings as the scanner dialog shows them), an issue of a 100-unit package, and the bulk
 // operations on marked rows (booking, returning, deleting receipts with the issue guard).
 //
 //   stock_movements_bench [--rows N] [--issues M] [--folder DIR]
@@ -8,6 +9,7 @@
 
 #include "app/AppPaths.h"
 #include "app/Startup.h"
+#include "db/Dataset.h"
 #include "db/TDM.h"
 #include "stock/Issue.h"
 #include "stock/Receipt.h"
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -61,24 +64,42 @@ void Fill(TDM& dm, int rows, int issues) {
     t.commit();
 }
 
+// Processor time of this thread in milliseconds: what a scan costs whatever else the
+// shared machine runs meanwhile.
+double CpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 struct Figures {
-    double median = 0, p95 = 0, total = 0;
+    double median = 0, p95 = 0, total = 0, cpuMedian = 0;
+    int count = 0;
 };
 
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
 Figures Measure(int n, const std::function<void(int)>& action) {
-    std::vector<double> ms;
+    std::vector<double> ms, cpu;
     QElapsedTimer all;
     all.start();
     for (int i = 0; i < n; ++i) {
         QElapsedTimer t;
         t.start();
+        const double c = CpuMs();
         action(i);
+        cpu.push_back(CpuMs() - c);
         ms.push_back(t.nsecsElapsed() / 1e6);
     }
     Figures f;
+    f.count = n;
     f.total = all.nsecsElapsed() / 1e9;
+    f.cpuMedian = Median(cpu);
+    f.median = Median(ms);
     std::sort(ms.begin(), ms.end());
-    f.median = ms[ms.size() / 2];
     f.p95 = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
     return f;
 }
@@ -88,6 +109,52 @@ double Seconds(const std::function<void()>& action) {
     t.start();
     action();
     return t.nsecsElapsed() / 1e9;
+}
+
+// What the scanner dialog does after a stored scan: the rows read again into the open
+// listing by their IDs, then the listing moved to the last of them. The processor time of
+// both steps is noted apart, to tell the listing's share of a scan.
+struct ListingShare {
+    std::vector<double> refresh, position;
+    // Medians per scan, each scan's entries summed over the listings it shows rows in.
+    std::pair<double, double> take(int perScan) {
+        auto sums = [perScan](const std::vector<double>& v) {
+            std::vector<double> out;
+            for (std::size_t i = 0; i + std::size_t(perScan) <= v.size();
+                 i += std::size_t(perScan)) {
+                double sum = 0;
+                for (int k = 0; k < perScan; ++k)
+                    sum += v[i + std::size_t(k)];
+                out.push_back(sum);
+            }
+            return Median(out);
+        };
+        const std::pair<double, double> result{sums(refresh), sums(position)};
+        refresh.clear();
+        position.clear();
+        return result;
+    }
+} listingShare;
+
+// As the dialog does it: a new row of an unsorted listing is looked for last first.
+void ShowRows(Dataset& ds, const std::vector<qint64>& ids, bool moveTo = true) {
+    const double c = CpuMs();
+    ds.refreshRows(ids);
+    const double r = CpuMs();
+    if (moveTo) {
+        const int last = ds.rowCount() - 1;
+        ds.setCurrentRow(last >= 0 && ds.keyOfRow(last) == ids.back() ? last
+                                                                      : ds.rowOfKey(ids.back()));
+    }
+    listingShare.refresh.push_back(r - c);
+    listingShare.position.push_back(CpuMs() - r);
+}
+
+void Report(const char* what, const Figures& f, int perScan) {
+    const auto [refresh, position] = listingShare.take(perScan);
+    std::printf("%s: median %.1f ms, p95 %.1f ms, %.1f per s; cpu median %.1f ms, of it listing "
+                "refresh %.1f ms and positioning %.1f ms\n",
+                what, f.median, f.p95, f.count / f.total, f.cpuMedian, refresh, position);
 }
 
 struct YesToPackages : StockQuestions {
@@ -132,6 +199,20 @@ int main(int argc, char** argv) {
     dm.DataModuleCreate();
     std::printf("ledger: %d receipts, %d issues\n", rows, issues);
 
+    // The listings as they stand open behind the scanner dialog: receipts in stock, open
+    // issues.
+    Dataset& receipts = dm.dsLagereingang;
+    Dataset& openIssues = dm.dsLagerausgang;
+    const double openingCpu = CpuMs();
+    const double opening = Seconds([&] {
+        receipts.setMacro("WHERE", "WHERE LAGER_NEM>0");
+        receipts.open();
+        openIssues.setMacro("WHERE", "WHERE GEBUCHT=0");
+        openIssues.open();
+    });
+    std::printf("listings opened: %d receipts, %d open issues in %.1f s (cpu %.1f s)\n",
+                receipts.rowCount(), openIssues.rowCount(), opening, (CpuMs() - openingCpu) / 1e3);
+
     // Fresh codes above every stored one, so that runs on a reused folder do not collide.
     const qint64 base = qint64(QDateTime::currentSecsSinceEpoch()) * 1000;
     const int scans = 500;
@@ -141,11 +222,11 @@ int main(int argc, char** argv) {
             "90DE033250" + QString("%1").arg(base + i, 16, 10, QChar('0')) + "240ABC1234567810L123";
         QString code;
         NormalizeScannedCode(raw, code);
-        ReceiveCode(dm, {1, 1, 1 + i % 200, code});
+        const int id = ReceiveCode(dm, {1, 1, 1 + i % 200, code});
+        ShowRows(receipts, {id});
         codes.push_back(code);
     });
-    std::printf("receipt scan: median %.1f ms, p95 %.1f ms, %.1f scans/s\n", receipt.median,
-                receipt.p95, scans / receipt.total);
+    Report("receipt scan", receipt, 1);
 
     StockQuestions none;
     const Figures issue = Measure(scans, [&](int i) {
@@ -153,9 +234,11 @@ int main(int argc, char** argv) {
         r.issuer = 1;
         r.recipient = 1;
         r.code = codes[std::size_t(i)];
-        IssueCode(dm, r, none);
+        const IssueResult result = IssueCode(dm, r, none);
+        ShowRows(receipts, {result.rows.back().lagerId}, false);
+        ShowRows(openIssues, {result.rows.back().ausgangId});
     });
-    std::printf("issue of one unit: median %.1f ms, p95 %.1f ms\n", issue.median, issue.p95);
+    Report("issue of one unit", issue, 2);
 
     // Five packages of 100 units each, taken from the receipts still in stock.
     YesToPackages yes;
@@ -173,9 +256,16 @@ int main(int argc, char** argv) {
         r.issuer = 1;
         r.recipient = 1;
         r.code = QString("PKG%1").arg(int(base % 1000000) + p);
-        IssueCode(dm, r, yes);
+        const IssueResult result = IssueCode(dm, r, yes);
+        std::vector<qint64> units, issued;
+        for (const IssuedRow& row : result.rows) {
+            units.push_back(row.lagerId);
+            issued.push_back(row.ausgangId);
+        }
+        ShowRows(receipts, units, false);
+        ShowRows(openIssues, issued);
     });
-    std::printf("issue of a 100-unit package: median %.1f ms\n", package.median);
+    Report("issue of a 100-unit package", package, 2);
 
     // Marks as a listing passes them: IDs in row order, picked from what a reused folder
     // still holds.
@@ -194,10 +284,10 @@ int main(int argc, char** argv) {
     std::vector<int> back(book.begin(), book.begin() + std::min<std::size_t>(10000, book.size()));
     std::printf("returning %zu issues: %.2f s\n", back.size(),
                 Seconds([&] { ToWESelectedRows(dm, back, none); }));
-    const std::vector<int> receipts =
+    const std::vector<int> unissued =
         ids("SELECT ID FROM LAGER WHERE ID_VERPACKUNG=0 AND ID NOT IN (SELECT ID_LAGEREINGANG "
             "FROM AUSGANG) ORDER BY ID DESC LIMIT 10000");
-    std::printf("deleting %zu receipts with the issue guard: %.2f s\n", receipts.size(),
-                Seconds([&] { DeleteReceipts(dm, receipts); }));
+    std::printf("deleting %zu receipts with the issue guard: %.2f s\n", unissued.size(),
+                Seconds([&] { DeleteReceipts(dm, unissued); }));
     return 0;
 }

@@ -55,6 +55,12 @@ QString NotFoundText(TDM& dm, const QString& code) {
     return QStringLiteral("Der Produktcode wurde nicht gefunden.");
 }
 
+void CheckReason(const QString& reason) {
+    if (reason.size() > kMaxReasonLength)
+        throw TessarelError(QStringLiteral("Der Ausgabegrund darf höchstens %1 Zeichen lang sein.")
+                                .arg(kMaxReasonLength));
+}
+
 void CheckIssuer(TDM& dm, int issuer) {
     Statement s(dm.Connection, "SELECT ID FROM LAGERVERWALTER WHERE ID=:ID");
     s.bind(":ID", issuer);
@@ -82,9 +88,7 @@ bool CheckRecipientWithCorrection(TDM& dm, int recipient, const QString& heading
 
 IssueResult IssueCode(TDM& dm, const IssueRequest& request, StockQuestions& questions) {
     IssueResult result;
-    if (request.reason.size() > kMaxReasonLength)
-        throw TessarelError(QStringLiteral("Der Ausgabegrund darf höchstens %1 Zeichen lang sein.")
-                                .arg(kMaxReasonLength));
+    CheckReason(request.reason);
     CheckIssuer(dm, request.issuer);
     if (!CheckRecipientWithCorrection(dm, request.recipient, request.heading, questions))
         return result;
@@ -172,6 +176,53 @@ IssueResult IssueCode(TDM& dm, const IssueRequest& request, StockQuestions& ques
     transaction.commit();
     result.stored = true;
     return result;
+}
+
+namespace {
+
+// The recipient of an issue row that may still be edited; throws for an unknown row or a
+// booked one.
+int EditableIssueRecipient(TDM& dm, int ausgangId) {
+    Statement row(dm.Connection, "SELECT wa.ID_EMPFAENGER, wa.GEBUCHT, we.PRODUKTCODE FROM "
+                                 "AUSGANG wa LEFT JOIN LAGER we ON we.ID=wa.ID_LAGEREINGANG "
+                                 "WHERE wa.ID=:ID");
+    row.bind(":ID", ausgangId);
+    if (!row.step())
+        throw TessarelError(
+            QStringLiteral("Der Lagerausgang %1 wurde nicht gefunden.").arg(ausgangId));
+    if (row.int64(1) != 0)
+        throw TessarelError(QStringLiteral("%1\r\rDer Lagerausgang ist gebucht und kann deshalb "
+                                           "nicht mehr bearbeitet werden.")
+                                .arg(row.text(2)));
+    return int(row.int64(0));
+}
+
+} // namespace
+
+bool UpdateIssue(TDM& dm, int ausgangId, const IssueEdit& edit, StockQuestions& questions) {
+    CheckReason(edit.reason);
+    CheckIssuer(dm, edit.issuer);
+    const bool newRecipient = EditableIssueRecipient(dm, ausgangId) != edit.recipient;
+    if (newRecipient && !CheckRecipientWithCorrection(dm, edit.recipient, edit.heading, questions))
+        return false;
+
+    StockTransaction transaction(dm.Connection);
+    // Read again inside the transaction: the row may have been booked meanwhile.
+    if (EditableIssueRecipient(dm, ausgangId) != edit.recipient) {
+        const QString problem = RecipientProblemOf(dm, edit.recipient);
+        if (!problem.isEmpty())
+            throw TessarelError(problem);
+    }
+    Statement update(dm.Connection,
+                     "UPDATE AUSGANG SET ID_AUSGEBER=:ID_AUSGEBER, ID_EMPFAENGER=:ID_EMPFAENGER, "
+                     "AUSGABEGRUND=:AUSGABEGRUND WHERE ID=:ID AND GEBUCHT=0");
+    update.bind(":ID_AUSGEBER", edit.issuer)
+        .bind(":ID_EMPFAENGER", edit.recipient)
+        .bind(":AUSGABEGRUND", edit.reason)
+        .bind(":ID", ausgangId);
+    ExecOneRow(update, QStringLiteral("Der Lagerausgang wurde nicht gespeichert."));
+    transaction.commit();
+    return true;
 }
 
 } // namespace tessarel

@@ -51,6 +51,22 @@ bool CheckRecipientWithCorrection(TDM& dm, int recipient, const QString& heading
 // Failures throw the program's message and leave nothing written.
 IssueResult IssueCode(TDM& dm, const IssueRequest& request, StockQuestions& questions);
 
+// What the scanner's edit mode may change on an issue row.
+struct IssueEdit {
+    int issuer = 0;    // ID_AUSGEBER
+    int recipient = 0; // ID_EMPFAENGER
+    QString reason;    // AUSGABEGRUND
+    QString heading = QStringLiteral("Lagerausgang bearbeiten");
+};
+
+// Gives the open issue row ausgangId another issuer, recipient or reason, in one
+// transaction. The unit and the amounts stay: another unit or amount is a return and a new
+// issue, never an edit. A changed recipient is checked with its correction as for an
+// issue; an unchanged one was checked when the unit went out. False when the user declined
+// the recipient's question or editor; throws (nothing changed) for a booked or unknown row,
+// an unknown issuer or a reason over 60 characters.
+bool UpdateIssue(TDM& dm, int ausgangId, const IssueEdit& edit, StockQuestions& questions);
+
 inline constexpr int kMaxReasonLength = 60;
 
 } // namespace tessarel

@@ -42,11 +42,12 @@ TEST_F(ReceiptIssueTest, ReceiptStoresOneUnitOfTheArticleUnderTheTrimmedCode) {
 
 TEST_F(ReceiptIssueTest, ScansThatAreNoCodeAreRejectedWithoutWriting) {
     QString code = "unchanged";
-    for (const QString& raw : {QString(), QString("   "), QString("123456789"),
-                               QString("90DE033250123"), QString(81, u'A')})
+    for (const QString& raw :
+         {QString(), QString("   "), QString("123456789"), QString("90DE033250123"),
+          QString(81, u'A'), QString("90DE033250") + QString(1990, u'7')})
         EXPECT_FALSE(NormalizeScannedCode(raw, code)) << raw.left(20).toStdString();
     EXPECT_EQ("unchanged", code);
-    EXPECT_EQ(3, prompter.beeps) << "too short twice, too long once";
+    EXPECT_EQ(4, prompter.beeps) << "too short twice, too long twice";
 }
 
 struct RefusedReceipt {
@@ -235,7 +236,6 @@ TEST_F(ReceiptIssueTest, AReasonOverSixtyCharactersIsRefused) {
     EXPECT_TRUE(IssueCode(*dm, request, questions).stored);
 }
 
-
 TEST_F(ReceiptIssueTest, OnlyADuplicateCodeIsReportedAsAlreadyReceived) {
     receive(kCode);
     dm->Connection.exec("UPDATE NEWNUMBER SET LASTNUMBER=0 WHERE TABLENAME='LAGER'");
@@ -250,7 +250,6 @@ TEST_F(ReceiptIssueTest, AScanLogThatCannotBeWrittenFailsTheScan) {
     EXPECT_THROW(NormalizeScannedCode(kScan, code), TessarelError);
     EXPECT_TRUE(code.isEmpty());
 }
-
 
 TEST_F(ReceiptIssueTest, EditedReceiptTakesTheArticlesFullAmountsUnlessIssued) {
     const int id = receive(kCode);
@@ -278,5 +277,80 @@ TEST_F(ReceiptIssueTest, EditedReceiptTakesTheArticlesFullAmountsUnlessIssued) {
                 }).contains("Produktcode wurde bereits in die Datenbank eingetragen."));
     EXPECT_EQ("20.0000 16.0000", stock(other));
 }
+
+TEST_F(ReceiptIssueTest, EditedIssueTakesNewPartiesButKeepsItsUnitAndAmounts) {
+    const int unit = receive(kCode);
+    clock.set(QDateTime(QDate(2026, 12, 12), QTime(9, 0))); // the old recipient still valid
+    const int id = issue(kCode, 100, kExpiredRecipient).rows.at(0).ausgangId;
+    clock.set(QDateTime(QDate(2026, 12, 13), QTime(10, 0)));
+    auto row = [&] {
+        Statement s(dm->Connection, "SELECT ID_AUSGEBER, ID_EMPFAENGER, AUSGABEGRUND, "
+                                    "ID_LAGEREINGANG, AUSGANG FROM AUSGANG WHERE ID=?1");
+        s.bind(1, id);
+        s.step();
+        return QStringList{s.text(0), s.text(1), s.text(2), s.text(3), s.text(4)}.join('|');
+    };
+
+    // The recipient it went to is not checked again for another reason.
+    EXPECT_TRUE(UpdateIssue(*dm, id, {kStore, kExpiredRecipient, "Steinbruch"}, questions));
+    EXPECT_EQ("1|3|Steinbruch|1|2026-12-12 09:00:00", row());
+    EXPECT_TRUE(prompter.shown.empty());
+
+    // A new recipient must be valid today; declining its correction changes nothing.
+    dm->Connection.exec("UPDATE EMPFAENGER SET AUSWEIS_GUELTIG_BIS='2026-01-01' WHERE ID=2");
+    EXPECT_FALSE(UpdateIssue(*dm, id, {kStore, kRecipient, "Baustelle"}, questions));
+    ASSERT_EQ(1u, prompter.shown.size());
+    EXPECT_TRUE(prompter.lastText().contains("Der Ausweis des Empfängers ist abgelaufen."));
+    EXPECT_EQ("1|3|Steinbruch|1|2026-12-12 09:00:00", row());
+    dm->Connection.exec("UPDATE EMPFAENGER SET AUSWEIS_GUELTIG_BIS=NULL WHERE ID=2");
+    EXPECT_TRUE(UpdateIssue(*dm, id, {kStore, kRecipient, "Baustelle"}, questions));
+    EXPECT_EQ("1|2|Baustelle|1|2026-12-12 09:00:00", row());
+    EXPECT_EQ("100.0000 1.0000", issued(id));
+    EXPECT_EQ("400.0000 4.0000", stock(unit));
+}
+
+struct RefusedIssueEdit {
+    const char* name;
+    int ausgangId;
+    IssueEdit edit;
+    const char* message;
+};
+
+void PrintTo(const RefusedIssueEdit& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RefusedIssueEditTest : public ReceiptIssueTest,
+                             public ::testing::WithParamInterface<RefusedIssueEdit> {};
+
+TEST_P(RefusedIssueEditTest, ChangesNothing) {
+    receive(kCode);
+    const int open = issue(kCode, 100).rows.at(0).ausgangId;
+    const int booked = issue(kCode, 100).rows.at(0).ausgangId;
+    dm->Connection.exec(QStringLiteral("UPDATE AUSGANG SET GEBUCHT=1 WHERE ID=%1").arg(booked));
+    const RefusedIssueEdit& c = GetParam();
+    const int id = c.ausgangId == 0 ? open : c.ausgangId < 0 ? booked : c.ausgangId;
+    const QString message = errorOf([&] { UpdateIssue(*dm, id, c.edit, questions); });
+    EXPECT_TRUE(message.contains(c.message)) << message.toStdString();
+    Statement s(dm->Connection, "SELECT COUNT(*) FROM AUSGANG WHERE ID_AUSGEBER=1 AND "
+                                "ID_EMPFAENGER=2 AND COALESCE(AUSGABEGRUND, '')=''");
+    s.step();
+    EXPECT_EQ(2, s.int64(0));
+}
+
+// ausgangId 0: the open issue, -1: the booked one.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedIssueEditTest,
+    ::testing::Values(
+        RefusedIssueEdit{"Booked", -1, {kStore, kRecipient, "x"}, "gebucht und kann deshalb"},
+        RefusedIssueEdit{
+            "Unknown", 99, {kStore, kRecipient, "x"}, "Der Lagerausgang 99 wurde nicht gefunden."},
+        RefusedIssueEdit{
+            "UnknownIssuer", 0, {5, kRecipient, "x"}, "Der Lagerverwalter 5 wurde nicht gefunden."},
+        RefusedIssueEdit{
+            "UnknownRecipient", 0, {kStore, 9, "x"}, "Der Empfänger 9 wurde nicht gefunden."},
+        RefusedIssueEdit{
+            "ReasonOverSixty", 0, {kStore, kRecipient, QString(61, u'x')}, "60 Zeichen"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -18,12 +18,18 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <utility>
 
 namespace tessarel {
 
@@ -43,6 +49,71 @@ public:
     BusyScope& operator=(const BusyScope&) = delete;
 };
 
+// Scans that reach the dialog around an error box: what was queued before the box is taken
+// out of the queue, and what the scanner types while the box shows is kept from it (a
+// scan's Enter would close the box unread); both are given back in order once the box is
+// closed. Enter pressed on its own still closes the box. Mouse clicks made while the scan
+// was stored belonged to the busy time and are dropped.
+class HeldInput : public QObject {
+public:
+    explicit HeldInput(QWidget* dialog) : dialog_(dialog) {
+        qApp->installEventFilter(this);
+        QCoreApplication::processEvents();
+        draining_ = false;
+    }
+    ~HeldInput() override { qApp->removeEventFilter(this); }
+    HeldInput(const HeldInput&) = delete;
+    HeldInput& operator=(const HeldInput&) = delete;
+
+    void replay(QWidget* target) {
+        qApp->removeEventFilter(this);
+        for (auto& event : keys_)
+            QCoreApplication::postEvent(target, event.release());
+        keys_.clear();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (draining_) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (!widget || (widget != dialog_ && !dialog_->isAncestorOf(widget)))
+                return false;
+            // Escape pressed while the scan was stored is not kept to end the dialog later.
+            if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape)
+                hold(static_cast<QKeyEvent*>(event));
+            return type == QEvent::KeyPress || type == QEvent::KeyRelease ||
+                   type == QEvent::ShortcutOverride || type == QEvent::MouseButtonPress ||
+                   type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick;
+        }
+        if (type != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const char16_t c = key->text().isEmpty() ? 0 : key->text().at(0).unicode();
+        // A blank starts no scan: on its own it presses the box's button.
+        const bool printable = (c > 0x20 || (c == 0x20 && typing_)) && c != 0x7f;
+        // Characters and the Enter that ends them are a scan; Enter alone is the user's.
+        if (enter ? !typing_ : !printable)
+            return false;
+        typing_ = !enter;
+        hold(key);
+        return true;
+    }
+
+private:
+    void hold(const QKeyEvent* key) {
+        keys_.push_back(std::make_unique<QKeyEvent>(key->type(), key->key(), key->modifiers(),
+                                                    key->text(), key->isAutoRepeat(),
+                                                    key->count()));
+    }
+
+    QWidget* dialog_;
+    bool draining_ = true;
+    bool typing_ = false;
+    std::vector<std::unique_ptr<QKeyEvent>> keys_;
+};
+
 } // namespace
 
 TFormEditScanner::TFormEditScanner(TDM& dm, tDatasetType kind, QWidget* owner)
@@ -50,7 +121,7 @@ TFormEditScanner::TFormEditScanner(TDM& dm, tDatasetType kind, QWidget* owner)
       kind_(kind), issuing_(kind == tdsLagerausgang), questions_(dm, this) {
     setObjectName("TFormEditScanner");
     Dataset* ds = dm_.GetDataSet(kind);
-    editing_ = !issuing_ && ds && ds->state() == DatasetState::Edit;
+    editing_ = ds && ds->state() == DatasetState::Edit;
     if (editing_)
         editId_ = ds->field("ID").toInt();
     const QString single = GetNamePath(kind, true);
@@ -91,7 +162,8 @@ TFormEditScanner::TFormEditScanner(TDM& dm, tDatasetType kind, QWidget* owner)
         toggle->setObjectName("lblTeilmenge");
         toggle->setFlat(true);
         connect(toggle, &QPushButton::clicked, cbTeilmenge_, &QCheckBox::toggle);
-        const bool offered = CurrentSettings().subset == 1;
+        // Editing an issue moves no quantity: there is no part to take.
+        const bool offered = CurrentSettings().subset == 1 && !editing_;
         cbTeilmenge_->setVisible(offered);
         cbTeilmenge_->setEnabled(offered);
         toggle->setVisible(offered);
@@ -127,7 +199,14 @@ TFormEditScanner::TFormEditScanner(TDM& dm, tDatasetType kind, QWidget* owner)
     btnHandup_->setObjectName("btnHandup");
     btnHandup_->setFlat(true);
     btnHandup_->setText(QStringLiteral("✔"));
+    // A disabled button is drawn grey; the sign of a stored scan must be seen at a glance.
+    btnHandup_->setStyleSheet(
+        QStringLiteral("QPushButton { color: #2e7d32; font-size: 16pt; border: none; }"));
     btnHandup_->setEnabled(false);
+    // The fields keep their width whether the sign shows or not.
+    QSizePolicy keep = btnHandup_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    btnHandup_->setSizePolicy(keep);
     btnHandup_->hide();
     grid->addWidget(btnHandup_, row, 2);
     auto* hint = new QLabel(
@@ -160,9 +239,18 @@ TFormEditScanner::TFormEditScanner(TDM& dm, tDatasetType kind, QWidget* owner)
     if (editing_) {
         btnScan_->setText(QStringLiteral("Ok"));
         code_->setText(ds->field("PRODUKTCODE").toString());
-        storekeeper_->selectId(ds->field("ID_LAGERVERWALTER").toInt());
-        article_->selectId(ds->field("ID_SPRENGMITTEL").toInt());
-        supplier_->selectId(ds->field("ID_LIEFERANT").toInt());
+        if (issuing_) {
+            storekeeper_->selectId(ds->field("ID_AUSGEBER").toInt());
+            recipient_->selectId(ds->field("ID_EMPFAENGER").toInt());
+            reason_->setText(ds->field("AUSGABEGRUND").toString());
+            // The unit is shown, not offered: nothing here is typed or scanned.
+            code_->setEnabled(false);
+            hint->hide();
+        } else {
+            storekeeper_->selectId(ds->field("ID_LAGERVERWALTER").toInt());
+            article_->selectId(ds->field("ID_SPRENGMITTEL").toInt());
+            supplier_->selectId(ds->field("ID_LIEFERANT").toInt());
+        }
     }
     auto* column = new QVBoxLayout(this);
     column->addWidget(header);
@@ -171,6 +259,8 @@ TFormEditScanner::TFormEditScanner(TDM& dm, tDatasetType kind, QWidget* owner)
 
     connect(btnScan_, &QPushButton::clicked, this, &TFormEditScanner::btnScanClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    // Wide enough for a party's name, street and town, or an article with its amounts.
+    resize(std::max(sizeHint().width(), 700), sizeHint().height());
     CloseupChange();
 }
 
@@ -206,9 +296,10 @@ void TFormEditScanner::CloseupChange() {
     bool filled = true;
     for (LookupComboBox* box : boxes_)
         filled = filled && box->currentId() > 0;
-    code_->setReadOnly(!filled);
+    // An issue keeps its unit: another unit is a return and a new issue.
+    code_->setReadOnly(!filled || (editing_ && issuing_));
     btnScan_->setEnabled(filled);
-    if (filled && isVisible() && !QApplication::activePopupWidget())
+    if (filled && isVisible() && !code_->isReadOnly() && !QApplication::activePopupWidget())
         code_->setFocus();
 }
 
@@ -220,7 +311,7 @@ void TFormEditScanner::btnScanClick() {
     }
     if (!btnScan_->isEnabled())
         return;
-    if (editing_ && code_->text().trimmed().size() < 7) {
+    if (editing_ && !issuing_ && code_->text().trimmed().size() < 7) {
         CurrentPrompter().beep();
         return;
     }
@@ -229,10 +320,26 @@ void TFormEditScanner::btnScanClick() {
         BusyScope busy;
         WaitCursor wait;
         btnHandup_->hide();
+        reportError_ = nullptr;
         stored = scanOnce();
     }
-    code_->setFocus();
-    code_->selectAll();
+    // The next scan replaces the code; an edited issue has no code to type.
+    auto ready = [this] {
+        if (!code_->isReadOnly()) {
+            code_->setFocus();
+            code_->selectAll();
+        }
+    };
+    ready();
+    if (reportError_) {
+        // What the scanner typed while this scan was stored would go into the error box and
+        // its Enter would close it: the next scans are held back while the box shows and
+        // then run as they came.
+        HeldInput held(this);
+        std::exchange(reportError_, nullptr)();
+        ready();
+        held.replay(code_);
+    }
     if (!stored)
         return;
     if (editing_) {
@@ -245,6 +352,8 @@ void TFormEditScanner::btnScanClick() {
 
 bool TFormEditScanner::scanOnce() {
     try {
+        if (editing_ && issuing_)
+            return updateIssue();
         QString code;
         if (!NormalizeScannedCode(code_->text(), code)) {
             // Edit mode stays open on a refused code and says so.
@@ -274,9 +383,17 @@ bool TFormEditScanner::scanOnce() {
         if (message.toUpper().startsWith("UNIQUE CONSTRAINT FAILED:"))
             message = kAlreadyReceivedText;
         if (!message.isEmpty())
-            ShowMessageBox(QStringLiteral("Fehler"), headerText_ + "\r\r" + message, 0, mtError);
-    } catch (const std::exception& e) {
-        ShowErrorMessage(e);
+            reportError_ = [text = headerText_ + "\r\r" + message] {
+                ShowMessageBox(QStringLiteral("Fehler"), text, 0, mtError);
+            };
+    } catch (const std::exception&) {
+        reportError_ = [error = std::current_exception()] {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                ShowErrorMessage(e);
+            }
+        };
     }
     return false;
 }
@@ -298,17 +415,38 @@ int TFormEditScanner::issueCode(const QString& code) {
         units.push_back(r.lagerId);
     }
     FLastProductID = result.rows.back().ausgangId;
-    showRows(tdsLagereingang, units);
+    // The stock listing shows what is left; only the issue listing moves to the new rows.
+    showRows(tdsLagereingang, units, false);
     showRows(kind_, issued);
     return FLastProductID;
 }
 
-void TFormEditScanner::showRows(tDatasetType kind, const std::vector<qint64>& ids) {
+bool TFormEditScanner::updateIssue() {
+    IssueEdit edit;
+    edit.issuer = storekeeper_->currentId();
+    edit.recipient = recipient_->currentId();
+    edit.reason = reason_->text();
+    edit.heading = headerText_;
+    if (!UpdateIssue(dm_, editId_, edit, questions_))
+        return false;
+    // The row was written by the core: the dataset's own edit has nothing to post.
+    dm_.GetDataSet(kind_)->cancel();
+    FLastProductID = editId_;
+    showRows(kind_, {editId_});
+    return true;
+}
+
+void TFormEditScanner::showRows(tDatasetType kind, const std::vector<qint64>& ids, bool moveTo) {
     Dataset* ds = dm_.GetDataSet(kind);
     if (!ds || !ds->isOpen())
         return;
     ds->refreshRows(ids);
-    const int row = ds->rowOfKey(ids.back());
+    if (!moveTo)
+        return;
+    // A new row of an unsorted listing comes last; looking there first spares building the
+    // key index of a million rows after every scan.
+    const int last = ds->rowCount() - 1;
+    const int row = last >= 0 && ds->keyOfRow(last) == ids.back() ? last : ds->rowOfKey(ids.back());
     if (row >= 0)
         ds->setCurrentRow(row);
     if (rowsShown)
@@ -324,7 +462,9 @@ void TFormEditScanner::done(int result) {
 
 void TFormEditScanner::showEvent(QShowEvent* event) {
     TMyForm::showEvent(event);
-    if (editing_) {
+    if (editing_ && issuing_) {
+        recipient_->setFocus();
+    } else if (editing_) {
         code_->setFocus();
         code_->selectAll();
     } else {

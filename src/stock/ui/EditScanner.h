@@ -5,7 +5,8 @@
 // state): one press of Ok gives the current receipt a new code, parties and article. The
 // open receipt listing shows each stored unit without being read again. Issue mode (kind
 // tdsLagerausgang): issuer, recipient and reason are chosen once and every scanned unit or
-// package goes out to the recipient.
+// package goes out to the recipient; its edit mode gives one open issue another issuer,
+// recipient or reason, keeping its unit and amounts.
 
 #include "db/DatasetKind.h"
 #include "stock/ui/WindowStockQuestions.h"
@@ -30,7 +31,7 @@ class TFormEditScanner : public TMyForm {
 public:
     TFormEditScanner(TDM& dm, tDatasetType kind, QWidget* owner = nullptr);
 
-    // ID of the last receipt stored by the dialog; 0 when none.
+    // ID of the last receipt or issue stored by the dialog; 0 when none.
     int lastProductId() const { return FLastProductID; }
 
     // Told after each stored scan which rows of a kind it wrote, once the open dataset of
@@ -51,15 +52,18 @@ private:
     bool scanOnce();
     // Issue mode: the code goes out; the ID of the last issue row stored.
     int issueCode(const QString& code);
-    // Shows the stored rows in the listing's dataset when it is open and moves to the last.
-    void showRows(tDatasetType kind, const std::vector<qint64>& ids);
+    // Edit mode of an issue: the row gets the chosen issuer, recipient and reason.
+    bool updateIssue();
+    // Shows the stored rows in the listing's dataset when it is open; moveTo: and moves
+    // the listing to the last of them.
+    void showRows(tDatasetType kind, const std::vector<qint64>& ids, bool moveTo = true);
 
     TDM& dm_;
     tDatasetType kind_;
     int FLastProductID = 0;
     bool editing_ = false;
     bool issuing_ = false;
-    int editId_ = 0; // the receipt edited in edit mode
+    int editId_ = 0; // the receipt or issue edited in edit mode
     LookupComboBox* storekeeper_ = nullptr;
     LookupComboBox* article_ = nullptr;
     LookupComboBox* supplier_ = nullptr;
@@ -72,6 +76,8 @@ private:
     QPushButton* btnScan_ = nullptr;
     QPushButton* btnHandup_ = nullptr;
     QString headerText_;
+    // The error of the last scan, shown once the scan has ended.
+    std::function<void()> reportError_;
 };
 
 // Shows the dialog modally; true when it closed with Ok. rowsShown: see the member.

@@ -4,15 +4,21 @@
 
 #include "stock/ui/EditScanner.h"
 
+#include "app/AppPaths.h"
+#include "app/Guards.h"
 #include "app/ProgramSettings.h"
 #include "support/DataModuleFixture.h"
 #include "widgets/LookupComboBox.h"
 
+#include <QDir>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
 #include <memory>
+#include <sqlite3.h>
 
 using namespace tessarel;
 
@@ -58,6 +64,33 @@ protected:
             QTest::keyClick(code, Qt::Key_Return);
         else
             QTest::mouseClick(child<QPushButton>("btnScan"), Qt::LeftButton);
+    }
+    // Queues a scan as a hand scanner types it, the code and Enter, faster than a scan is
+    // stored; to: the window that has the focus, the code field when none is given.
+    void postScan(const QString& text, QWidget* to = nullptr) {
+        QWidget* field = to ? to : child<QLineEdit>("dbeProduktcode");
+        for (const QChar c : text)
+            QCoreApplication::postEvent(
+                field, new QKeyEvent(QEvent::KeyPress, c.unicode(), Qt::NoModifier, QString(c)));
+        QCoreApplication::postEvent(
+            field, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+    }
+    // Opens the dialog on the listing's row 1 put into edit state, as the listing's edit does;
+    // returns the Ok button, which checks what edit mode shares.
+    QPushButton* openEdit(tDatasetType kind) {
+        form.reset();
+        Dataset& listing = *dm->GetDataSet(kind);
+        listing.refresh();
+        EXPECT_TRUE(listing.locate("ID", 1));
+        listing.edit();
+        form = std::make_unique<TFormEditScanner>(*dm, kind);
+        form->show();
+        auto* ok = child<QPushButton>("btnScan");
+        EXPECT_EQ(ok->text(), "Ok");
+        EXPECT_TRUE(ok->isEnabled());
+        EXPECT_FALSE(child<QPushButton>("btnClose")->isVisible());
+        EXPECT_TRUE(child<QPushButton>("btnCancel")->isVisible());
+        return ok;
     }
     qint64 count(const QString& sql) {
         Statement s(dm->Connection, sql);
@@ -140,18 +173,7 @@ TEST_F(EditScannerReceipt, EditModeGivesTheReceiptTheChosenArticleOnOk) {
         "INSERT INTO SPRENGMITTEL VALUES (2, 9, 'H2', 'Rolle', 25, 20, 'MTR', '0065', '1.4S');"
         "INSERT INTO LAGER VALUES (1, '2026-12-01 08:00:00', 'DE0338000196207005326', 1, 100, "
         "1, 1, 1, 0, NULL);");
-    form.reset();
-    Dataset& listing = dm->dsLagereingang;
-    listing.refresh();
-    ASSERT_TRUE(listing.locate("ID", 1));
-    listing.edit();
-    form = std::make_unique<TFormEditScanner>(*dm, tdsLagereingang);
-    form->show();
-    auto* ok = child<QPushButton>("btnScan");
-    EXPECT_EQ(ok->text(), "Ok");
-    EXPECT_TRUE(ok->isEnabled());
-    EXPECT_FALSE(child<QPushButton>("btnClose")->isVisible());
-    EXPECT_TRUE(child<QPushButton>("btnCancel")->isVisible());
+    openEdit(tdsLagereingang);
     EXPECT_EQ(child<QLineEdit>("dbeProduktcode")->text(), kCode);
 
     // A code too short to be one keeps the dialog open with the error beep.
@@ -166,8 +188,8 @@ TEST_F(EditScannerReceipt, EditModeGivesTheReceiptTheChosenArticleOnOk) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM LAGER WHERE ID=1 AND ID_SPRENGMITTEL=2 AND "
                     "LAGER_MENGE=25 AND LAGER_NEM=20 AND EINGANG='2026-12-01 08:00:00'"),
               1);
-    EXPECT_EQ(listing.state(), DatasetState::Browse);
-    EXPECT_EQ(listing.field("ID_SPRENGMITTEL").toInt(), 2);
+    EXPECT_EQ(dm->dsLagereingang.state(), DatasetState::Browse);
+    EXPECT_EQ(dm->dsLagereingang.field("ID_SPRENGMITTEL").toInt(), 2);
 }
 
 namespace {
@@ -220,3 +242,178 @@ TEST_F(EditScannerIssue, AScanIssuesTheUnitToTheChosenRecipient) {
     Dataset& stock = dm->dsLagereingang;
     EXPECT_EQ(stock.amountValue(stock.rowOfKey(1), stock.fieldIndex("LAGER_MENGE")), 0);
 }
+
+TEST_F(EditScannerIssue, EditModeGivesTheIssueAnotherRecipientAndReasonButKeepsItsUnit) {
+    dm->Connection.exec(
+        "INSERT INTO EMPFAENGER (ID,NAME,STRASSE,PLZ,ORT,ERLAUBNIS_GUELTIG_BIS,ERLAUBNIS_SPRENGG) "
+        "VALUES (3,'Alt GmbH','S','3','O','2026-12-12',0),(4,'Neu GmbH','S','4','O','2027-12-31',"
+        "0);"
+        "UPDATE LAGER SET LAGER_MENGE=400, LAGER_NEM=4 WHERE ID=1;"
+        "INSERT INTO AUSGANG VALUES (1, '2026-12-01 09:00:00', 100, 1, 1, 2, 1, 0, 'Alt');");
+    auto* ok = openEdit(tdsLagerausgang);
+    EXPECT_EQ(form->windowTitle(), "Lagerausgang bearbeiten");
+    EXPECT_FALSE(child("cbTeilmenge")->isVisible()) << "no part is taken by an edit";
+    auto* code = child<QLineEdit>("dbeProduktcode");
+    EXPECT_EQ(code->text(), kCode);
+    EXPECT_TRUE(code->isReadOnly());
+    EXPECT_FALSE(code->isEnabled());
+    EXPECT_FALSE(code->isEnabled());
+    auto* recipient = child<LookupComboBox>("dbeID_EMPFAENGER");
+    EXPECT_EQ(recipient->currentId(), 2);
+    EXPECT_EQ(form->focusWidget(), recipient);
+    auto* reason = child<QLineEdit>("dbeAusgabegrund");
+    EXPECT_EQ(reason->text(), "Alt");
+
+    // A recipient whose permit has expired: the question answered No keeps the dialog open.
+    recipient->selectId(3);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_TRUE(prompter.lastText().contains("Die Erlaubnis des Empfängers ist abgelaufen."));
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM AUSGANG WHERE ID=1 AND ID_EMPFAENGER=2"), 1);
+
+    recipient->selectId(4);
+    reason->setText("Steinbruch Süd");
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM AUSGANG WHERE ID=1 AND ID_EMPFAENGER=4 AND "
+                    "AUSGABEGRUND='Steinbruch Süd' AND AUSGANG_MENGE=100 AND ID_LAGEREINGANG=1"),
+              1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM AUSGANG"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LAGER WHERE ID=1 AND LAGER_MENGE=400"), 1);
+    EXPECT_EQ(dm->dsLagerausgang.state(), DatasetState::Browse);
+    EXPECT_EQ(dm->dsLagerausgang.field("EMPFAENGER").toString(), "Neu GmbH");
+    EXPECT_EQ(form->lastProductId(), 1);
+}
+
+TEST_F(EditScannerReceipt, QuickScansAreStoredInOrderAndOneDuringAnotherIsRefusedAudibly) {
+    chooseAll();
+    child<QLineEdit>("dbeProduktcode")->clear();
+    postScan("DE0338000196207000001"); // both codes wait in the queue
+    postScan("DE0338000196207000002");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(prompter.shown.size(), 0u) << prompter.lastText().toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LAGER WHERE ID=1 AND "
+                    "PRODUKTCODE='DE0338000196207000001'"),
+              1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LAGER WHERE ID=2 AND "
+                    "PRODUKTCODE='DE0338000196207000002'"),
+              1);
+    EXPECT_EQ(dm->dsLagereingang.rowCount(), 2);
+
+    const int beeps = prompter.beeps;
+    ListBusy() = true; // another scan is still being stored
+    scan("DE0338000196207000003");
+    ListBusy() = false;
+    EXPECT_EQ(prompter.beeps, beeps + 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LAGER"), 2);
+}
+
+namespace {
+
+// Answers as a modal box does: it has the focus while it shows, whatever is typed then goes
+// into it, and the Enter of a scan would close it.
+struct ModalPrompter : test::ScriptedPrompter {
+    struct TakesKeys : QObject {
+        bool eventFilter(QObject*, QEvent* event) override {
+            const bool key = event->type() == QEvent::KeyPress;
+            taken += key ? 1 : 0;
+            return key;
+        }
+        int taken = 0;
+    } box;
+    std::function<void(QWidget* box)> whileShown; // the scanner types meanwhile
+    DialogReply showDialog(const DialogRequest& request) override {
+        QWidget window;
+        window.installEventFilter(&box);
+        if (whileShown)
+            std::exchange(whileShown, nullptr)(&window);
+        QCoreApplication::processEvents();
+        return ScriptedPrompter::showDialog(request);
+    }
+};
+
+} // namespace
+
+TEST_F(EditScannerReceipt, ScansQueuedBehindARefusedOneAreNotLostInItsErrorBox) {
+    chooseAll();
+    scan(kCode);
+    ModalPrompter modal;
+    postScan(kCode); // the same unit once more: refused
+    postScan("DE0338000196207000007");
+    // The next scan comes while the error box shows, and then the user's Enter.
+    modal.whileShown = [this](QWidget* box) {
+        postScan("DE0338000196207000008", box);
+        QCoreApplication::postEvent(
+            box, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+    };
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(modal.shown.size(), 1u);
+    EXPECT_TRUE(
+        modal.lastText().contains("Produktcode wurde bereits in die Datenbank eingetragen."));
+    EXPECT_EQ(modal.box.taken, 1) << "only the user's Enter reaches the box";
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LAGER WHERE PRODUKTCODE IN ('DE0338000196207000007', "
+                    "'DE0338000196207000008')"),
+              2);
+    EXPECT_EQ(dm->dsLagereingang.rowCount(), 3);
+}
+
+namespace {
+
+struct ScanFailure {
+    const char* name;
+    std::function<void(TDM&)> cause; // makes the next scan fail
+    std::function<void(TDM&)> mend;
+};
+
+void PrintTo(const ScanFailure& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EditScannerFailure : public EditScannerReceipt,
+                           public ::testing::WithParamInterface<ScanFailure> {};
+
+int RefuseCommit(void*) {
+    return 1; // SQLite turns the COMMIT into a rollback and reports the failure
+}
+
+} // namespace
+
+TEST_P(EditScannerFailure, ShowsTheErrorStoresNothingAndTheListingShowsNoRow) {
+    chooseAll();
+    // A raw scan, as the scanner delivers it: it goes to the scan log.
+    const QString raw = QStringLiteral("90DE0332508000196207005326240ABC1234567810L123");
+    GetParam().cause(*dm);
+    scan(raw);
+    GetParam().mend(*dm);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown.back().caption, "Fehler");
+    EXPECT_EQ(prompter.shown.back().heading, "Lagereingang hinzufügen");
+    EXPECT_FALSE(prompter.shown.back().body.trimmed().isEmpty());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LAGER"), 0);
+    EXPECT_EQ(dm->dsLagereingang.rowCount(), 0);
+    EXPECT_FALSE(child<QPushButton>("btnHandup")->isVisible());
+
+    scan(raw); // the same unit goes in once the fault is gone
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LAGER"), 1);
+    EXPECT_EQ(dm->dsLagereingang.rowCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, EditScannerFailure,
+    ::testing::Values(
+        ScanFailure{
+            "CommitFails",
+            [](TDM& dm) { sqlite3_commit_hook(dm.Connection.handle(), RefuseCommit, nullptr); },
+            [](TDM& dm) { sqlite3_commit_hook(dm.Connection.handle(), nullptr, nullptr); }},
+        ScanFailure{"WriteFails",
+                    [](TDM& dm) {
+                        dm.Connection.exec("CREATE TEMP TRIGGER fail_write BEFORE INSERT ON "
+                                           "main.LAGER BEGIN SELECT RAISE(ABORT, 'disk I/O "
+                                           "error'); END;");
+                    },
+                    [](TDM& dm) { dm.Connection.exec("DROP TRIGGER temp.fail_write;"); }},
+        ScanFailure{"ScanLogUnwritable", [](TDM&) { QDir().mkpath(Paths().scanLogFile()); },
+                    [](TDM&) { QDir().rmdir(Paths().scanLogFile()); }}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -77,6 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PartCase{"FourthDecimal", 25, 20, "0,0001", true, 1},
                       PartCase{"FifthDecimalIsRefused", 25, 20, "0,00001", false, 0},
                       PartCase{"Zero", 25, 20, "0", false, 0},
+                      PartCase{"NegativeSignIsNotTaken", 25, 20, "-1", true, 8000},
+                      PartCase{"DotIsADecimalMark", 25, 20, "1.000", true, 8000},
                       PartCase{"NotANumber", 25, 20, "x", false, 0},
                       PartCase{"MoreThanStock", 25, 20, "25,0001", false, 200001},
                       PartCase{"WholeQuantityZero", 0, 5, "0", false, 50000},
