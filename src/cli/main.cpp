@@ -5,6 +5,7 @@
 #include "cli/CliCommon.h"
 #include "cli/CodesCommands.h"
 #include "cli/DataCommands.h"
+#include "cli/FeemCommands.h"
 #include "cli/MasterDataCommands.h"
 #include "cli/StockCommands.h"
 
@@ -44,7 +45,12 @@ const char* const kUsage =
     "  book AUSGANG_ID...     Lagerausgänge buchen, alle oder keiner\n"
     "  unbook AUSGANG_ID...   Gebuchte Lagerausgänge wieder öffnen, alle oder keiner\n"
     "  delete-receipts LAGER_ID...\n"
-    "                         Lagereingänge ohne Lagerausgang löschen, alle oder keiner";
+    "                         Lagereingänge ohne Lagerausgang löschen, alle oder keiner\n"
+    "  feem-dump [--canonical] DATEI\n"
+    "                         Lieferdatei (XML/ZIP) lesen und ausgeben, ohne Datenbank\n"
+    "  feem-import-receipt DATEI --storekeeper ID|from-file --supplier ID|from-file\n"
+    "                      [--create-missing] [--accept-unknown-format] [--dry-run]\n"
+    "                         Lieferdatei als Lagereingang einlesen, alles oder nichts";
 }
 
 int main(int argc, char** argv) {
@@ -70,6 +76,8 @@ int main(int argc, char** argv) {
         {"book", CmdBook},
         {"unbook", CmdUnbook},
         {"delete-receipts", CmdDeleteReceipts},
+        {"feem-dump", CmdFeemDump},
+        {"feem-import-receipt", CmdFeemImportReceipt},
     };
     if (args.isEmpty() || !commands.count(args.first())) {
         PrintErr(kUsage);
