@@ -34,34 +34,10 @@ const char* const kImportHelp =
     "Ausgabe: IMPORTED<TAB>Artikel<TAB>Verpackungen, dann LAGER<TAB>ID<TAB>Code<TAB>"
     "ID_VERPACKUNG.";
 
-QString Escaped(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        switch (c.unicode()) {
-        case u'\\':
-            out += QLatin1String("\\\\");
-            break;
-        case u'\t':
-            out += QLatin1String("\\t");
-            break;
-        case u'\r':
-            out += QLatin1String("\\r");
-            break;
-        case u'\n':
-            out += QLatin1String("\\n");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 QString Tabbed(const QString& tag, const QStringList& fields) {
     QStringList all{tag};
     for (const QString& f : fields)
-        all << Escaped(f);
+        all << TsvText(f);
     return all.join(u'\t');
 }
 
@@ -259,7 +235,7 @@ int RunFeemImportReceipt(TDM& dm, const QStringList& args, const FeemOutput& out
         for (const ReceiptImportRow& r : result.rows)
             output.out(QStringLiteral("LAGER\t%1\t%2\t%3")
                            .arg(r.lagerId)
-                           .arg(Escaped(r.code))
+                           .arg(TsvText(r.code))
                            .arg(r.packageId));
         if (a->dryRun) {
             output.err(QStringLiteral("Probelauf: nichts gespeichert."));
