@@ -65,8 +65,8 @@ QString CodeProblem(const QString& psn, const QString& uid) {
             .arg(code)
             .arg(kMaxCodeLength);
     for (QChar c : code)
-        if (c.unicode() <= 0x20 || c.unicode() == 0x7F || c.isSpace() ||
-            c.category() == QChar::Other_Control)
+        if (c.unicode() <= 0x20 || c.unicode() == 0x7F ||
+            (c.unicode() > 0x7F && (c.isSpace() || c.category() == QChar::Other_Control)))
             return QStringLiteral(
                        "Produktcode \"%1\" ist ungültig: er enthält Leer- oder Steuerzeichen.")
                 .arg(code);
@@ -100,20 +100,40 @@ void NoRepeat(pugi::xml_node node, const char* name) {
 struct Collector {
     TSummaryDataList& list;
     QSet<QString> codes;
+    QString lastPsn, lastSid;
+    int lastLine = -1;
+    // The texts of the previous unit, shared by the next one while they repeat, so that
+    // 200,000 units do not hold 400,000 copies of a few PSN and SID texts.
+    std::string rawPsn, rawSid;
+    QString psn, sid;
+
+    static QString Shared(const char* raw, std::string& lastRaw, QString& last) {
+        if (lastRaw != raw) {
+            lastRaw = raw;
+            last = QString::fromUtf8(raw).trimmed();
+        }
+        return last;
+    }
 
     // A unit of the file: its line is resolved and its code checked now.
     TUnitDataItem unit(pugi::xml_node item) {
         TUnitDataItem u;
-        u.PSN = Attr(item, "PSN").trimmed();
+        u.PSN = Shared(item.attribute("PSN").value(), rawPsn, psn);
         u.UID = Attr(item, "UID");
-        u.SID = Attr(item, "SID").trimmed();
+        u.SID = Shared(item.attribute("SID").value(), rawSid, sid);
         if (const QString problem = CodeProblem(u.PSN, u.UID); !problem.isEmpty())
             throw TessarelError(problem);
         const QString code = u.Code();
         if (codes.contains(code))
             Duplicate(code);
         codes.insert(code);
-        const int line = list.IndexOf(u.PSN, u.SID);
+        // Units of one line come in runs: the hash look-up only when the line changes.
+        if (u.PSN != lastPsn || u.SID != lastSid) {
+            lastPsn = u.PSN;
+            lastSid = u.SID;
+            lastLine = list.IndexOf(u.PSN, u.SID);
+        }
+        const int line = lastLine;
         if (line < 0)
             throw TessarelError(
                 QStringLiteral("Produktcode %1: keine Artikelzeile PSN \"%2\" SID \"%3\" in der "
@@ -402,7 +422,8 @@ void ReadDeliveryContent(const FeemDocument& document, TSummaryDataList& list) {
 
     ReadLines(s, list, list.lineIndex_);
 
-    Collector collector{list, {}};
+    Collector collector{list, {}, {}, {}, -1, {}, {}, {}, {}};
+    collector.codes.reserve(1 << 16);
     NoRepeat(s, "Units");
     NoRepeat(s, "Items");
     if (!ReadUnits(s.child("Units"), collector))

@@ -30,30 +30,16 @@ void CheckParty(TDM& dm, const char* table, int id, const QString& what) {
         throw TessarelError(QStringLiteral("Der %1 %2 wurde nicht gefunden.").arg(what).arg(id));
 }
 
-// The first unit code of the list (in file order) that the ledger already holds as a unit
-// or a package: one pass over a temporary table joined on the unique indexes, never one
-// query per unit.
-QString FirstStoredCode(TDM& dm, const TSummaryDataList& list) {
-    dm.Connection.exec("CREATE TEMP TABLE IF NOT EXISTS feem_codes "
-                       "(ord INTEGER PRIMARY KEY, code TEXT NOT NULL);"
-                       "DELETE FROM temp.feem_codes;");
-    {
-        Statement insert(dm.Connection, "INSERT INTO temp.feem_codes (code) VALUES (?1)");
-        for (const TUnitDataItem& p : list.UnitsData)
-            for (const TUnitDataItem& u : p.UnitItems) {
-                insert.reset();
-                insert.bind(1, u.Code());
-                insert.exec();
-            }
-    }
+// The first of the new stock rows (from firstId on, in file order) whose code is already a
+// package code: one pass over the new rows joined on the unique index of the packages.
+// Codes already received are refused by the unique index of LAGER as each row goes in,
+// which meets them in file order too; neither asks once per unit of the ledger.
+QString FirstPackageCode(TDM& dm, int firstId) {
     Statement first(dm.Connection,
-                    "SELECT c.code FROM temp.feem_codes c WHERE EXISTS (SELECT 1 FROM LAGER we "
-                    "WHERE we.PRODUKTCODE = c.code) OR EXISTS (SELECT 1 FROM VERPACKUNG vp WHERE "
-                    "vp.VERPACKUNGSCODE = c.code) ORDER BY c.ord LIMIT 1");
-    const QString found = first.step() ? first.text(0) : QString();
-    first.reset();
-    dm.Connection.exec("DELETE FROM temp.feem_codes;");
-    return found;
+                    "SELECT we.PRODUKTCODE FROM LAGER we JOIN VERPACKUNG vp ON "
+                    "vp.VERPACKUNGSCODE = we.PRODUKTCODE WHERE we.ID >= ?1 ORDER BY we.ID LIMIT 1");
+    first.bind(1, firstId);
+    return first.step() ? first.text(0) : QString();
 }
 
 // The first of `count` consecutive record numbers of the table, taken at once.
@@ -81,8 +67,6 @@ ReceiptImportResult ImportReceipt(TDM& dm, const TSummaryDataList& list, int sto
     const int unitCount = list.UnitCount();
     if (unitCount == 0)
         return result;
-    if (const QString stored = FirstStoredCode(dm, list); !stored.isEmpty())
-        throw TessarelError(AlreadyStoredText(stored));
 
     const QString now = CurrentClock().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     Statement findPackage(dm.Connection, "SELECT ID FROM VERPACKUNG WHERE VERPACKUNGSCODE=?1");
@@ -94,7 +78,12 @@ ReceiptImportResult ImportReceipt(TDM& dm, const TSummaryDataList& list, int sto
                          "INSERT INTO LAGER (ID, EINGANG, PRODUKTCODE, ID_SPRENGMITTEL, "
                          "LAGER_MENGE, LAGER_NEM, ID_LAGERVERWALTER, ID_LIEFERANT, ID_VERPACKUNG, "
                          "PRODUKTIONS_DATUM) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
-    int nextId = ReserveNumbers(dm, QStringLiteral("LAGER"), unitCount);
+    const int firstId = ReserveNumbers(dm, QStringLiteral("LAGER"), unitCount);
+    int nextId = firstId;
+    // Bound values stay until they are bound again: what all units share is bound once,
+    // what a line or a package gives when it changes.
+    insertUnit.bind(2, now).bind(7, storekeeper).bind(8, supplier);
+    int boundLine = -1;
     result.rows.reserve(size_t(unitCount));
     for (const TUnitDataItem& p : list.UnitsData) {
         int packageId = 0;
@@ -121,33 +110,36 @@ ReceiptImportResult ImportReceipt(TDM& dm, const TSummaryDataList& list, int sto
                 ++result.packages;
             }
         }
+        insertUnit.bind(9, packageId);
         for (const TUnitDataItem& u : p.UnitItems) {
-            const TSummaryDataItem& line = list.Lines.at(size_t(u.Line));
+            if (u.Line != boundLine) {
+                const TSummaryDataItem& line = list.Lines.at(size_t(u.Line));
+                insertUnit.bind(4, line.ProductID)
+                    .bind(5, AmountToDouble(line.Menge))
+                    .bind(6, AmountToDouble(line.UnitNEM))
+                    .bind(10, line.ProductionDate);
+                boundLine = u.Line;
+            }
             const QString code = u.Code();
             if (progress)
                 progress(int(result.rows.size()), code);
-            insertUnit.reset();
-            insertUnit.bind(1, nextId)
-                .bind(2, now)
-                .bind(3, code)
-                .bind(4, line.ProductID)
-                .bind(5, AmountToDouble(line.Menge))
-                .bind(6, AmountToDouble(line.UnitNEM))
-                .bind(7, storekeeper)
-                .bind(8, supplier)
-                .bind(9, packageId)
-                .bind(10, line.ProductionDate);
+            insertUnit.bind(1, nextId).bind(3, code);
             try {
                 ExecOneRow(insertUnit, QStringLiteral("Der Lagereingang wurde nicht gespeichert."));
             } catch (const DatabaseError& e) {
-                if (e.message().toUpper().startsWith("UNIQUE CONSTRAINT FAILED:"))
-                    throw TessarelError(AlreadyStoredText(code));
+                if (e.message().toUpper().startsWith(
+                        "UNIQUE CONSTRAINT FAILED: LAGER.PRODUKTCODE")) {
+                    const QString earlier = FirstPackageCode(dm, firstId);
+                    throw TessarelError(AlreadyStoredText(earlier.isEmpty() ? code : earlier));
+                }
                 throw;
             }
             result.rows.push_back({nextId, code, packageId});
             ++nextId;
         }
     }
+    if (const QString code = FirstPackageCode(dm, firstId); !code.isEmpty())
+        throw TessarelError(AlreadyStoredText(code));
     result.units = int(result.rows.size());
     if (own)
         own->commit();

@@ -136,6 +136,8 @@ TEST_F(ReceiptImportTest, SecondImportOfTheSameFileStoresNothing) {
 }
 
 TEST_F(ReceiptImportTest, CodeStoredEarlierIsNamedFirstInFileOrder) {
+    // A unit code that is a package of the ledger (late in the file) and one already
+    // received (earlier): the earlier one is named, and the other way round.
     dm->Connection.exec(
         "INSERT INTO VERPACKUNG (ID,EINGANG,VERPACKUNGSCODE) VALUES (9,'2026-01-01','DE033Z0011');"
         "INSERT INTO LAGER (ID,EINGANG,PRODUKTCODE,ID_SPRENGMITTEL,LAGER_MENGE,LAGER_NEM,"
@@ -145,6 +147,10 @@ TEST_F(ReceiptImportTest, CodeStoredEarlierIsNamedFirstInFileOrder) {
     const QString before = ledger();
     EXPECT_TRUE(refusal(list).startsWith("XML-Import komplett verworfen!\r\rDE033A0015\r\r"));
     EXPECT_EQ(before, ledger());
+    dm->Connection.exec("UPDATE VERPACKUNG SET VERPACKUNGSCODE='DE033A0003' WHERE ID=9");
+    EXPECT_TRUE(refusal(list).startsWith("XML-Import komplett verworfen!\r\rDE033A0003\r\r"));
+    dm->Connection.exec("DELETE FROM LAGER WHERE ID=90");
+    EXPECT_TRUE(refusal(list).startsWith("XML-Import komplett verworfen!\r\rDE033A0003\r\r"));
 }
 
 class FailingUnit : public ReceiptImportTest, public ::testing::WithParamInterface<int> {};
