@@ -8,6 +8,7 @@
 #include "app/AppPaths.h"
 #include "app/Guards.h"
 #include "app/ZipArchives.h"
+#include "feem/DeliveryText.h"
 #include "support/DataModuleFixture.h"
 #include "widgets/LookupComboBox.h"
 
@@ -166,6 +167,44 @@ TEST_F(ImportWindowTest, ZippedDeliveryIsReadFromItsXmlEntry) {
     form->ChooseFile(archive);
     EXPECT_EQ(Paths().tempDir + "/Lieferung.xml", form->fileName());
     EXPECT_TRUE(enabled("btnImport"));
+}
+
+TEST_F(ImportWindowTest, ShortLineIsAskedAboutBeforeTheImport) {
+    DeliveryText t; // two units of "EMU-25-500" announced, one of them in a LOCAL package
+    t.lines = Line("DE033", "S00001", "EMU-25-500", "Emulsion 25x500", "2", "0.25");
+    t.units = Unit("DE033", "P1", Items("U", 1, 1)) + Unit("LOCAL", "P2", Items("U", 2, 1));
+    const QString path = folder.root() + "/kurz.xml";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(t.bytes());
+    f.close();
+    open(1);
+    form->supplierBox()->selectId(5);
+    form->ChooseFile(path);
+    QTest::mouseClick(child<QPushButton>("btnImport"), Qt::LeftButton);
+    EXPECT_EQ("Warnung: XML-Import | Achtung: Zeile SID S00001 erwartet 2 Artikel, gefunden 1."
+              "\r\rTrotzdem fortfahren?",
+              lastBox());
+    EXPECT_EQ(0, count("LAGER"));
+    prompter.answer(mrYes);
+    prompter.answer(mrYes);
+    QTest::mouseClick(child<QPushButton>("btnImport"), Qt::LeftButton);
+    EXPECT_EQ(1, count("LAGER"));
+}
+
+TEST_F(ImportWindowTest, FailedCopyAfterTheImportIsOnlyAWarning) {
+    QDir().rmdir(Paths().importsDir);
+    QFile blocker(Paths().importsDir); // a file where the folder belongs
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    open(1);
+    form->supplierBox()->selectId(5);
+    form->ChooseFile(kDelivery);
+    EXPECT_TRUE(form->ImportRoutine());
+    EXPECT_TRUE(lastBox().startsWith("Warnung: XML-Import (Lagereingang) | Der Import ist "
+                                     "gespeichert, aber die Kopie der Lieferdatei im "
+                                     "Importordner fehlt."));
+    EXPECT_EQ(32, count("LAGER"));
 }
 
 TEST_F(ImportWindowTest, WindowDoesNotCloseWhileAnImportRuns) {
