@@ -201,6 +201,20 @@ double CpuSeconds() {
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
+// Bytes the process has had written and read by the system so far (/proc/self/io).
+std::pair<double, double> IoMiB() {
+    QFile f(QStringLiteral("/proc/self/io"));
+    double written = 0, read = 0;
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            if (line.startsWith("wchar: "))
+                written = line.mid(7).toDouble() / (1024 * 1024);
+            else if (line.startsWith("rchar: "))
+                read = line.mid(7).toDouble() / (1024 * 1024);
+        }
+    return {written, read};
+}
+
 double PeakRssMiB() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -253,14 +267,22 @@ int main(int argc, char** argv) {
             QElapsedTimer t;
             t.start();
             double cpu = CpuSeconds();
+            auto io = IoMiB();
             const int a = Anchor(dm, file);
+            const auto ioA = IoMiB();
+            std::printf("  run %d: anchor wrote %.0f MiB, read %.0f MiB", run, ioA.first - io.first,
+                        ioA.second - io.second);
             bestAnchor = std::min(bestAnchor, t.elapsed() / 1000.0);
             cpuAnchor = std::min(cpuAnchor, CpuSeconds() - cpu);
             Reset(dm, rows);
             t.restart();
             cpu = CpuSeconds();
             Steps steps;
+            io = IoMiB();
             const int b = Import(dm, file, steps);
+            const auto ioB = IoMiB();
+            std::printf("; import wrote %.0f MiB, read %.0f MiB\n", ioB.first - io.first,
+                        ioB.second - io.second);
             cpuImport = std::min(cpuImport, CpuSeconds() - cpu);
             if (t.elapsed() / 1000.0 < bestImport) {
                 bestImport = t.elapsed() / 1000.0;

@@ -31,13 +31,14 @@ void CheckParty(TDM& dm, const char* table, int id, const QString& what) {
 }
 
 // The first of the new stock rows (from firstId on, in file order) whose code is already a
-// package code: one pass over the new rows joined on the unique index of the packages.
+// package code. Driven from the packages, which are far fewer than the units of a ledger,
+// through the unique index of the codes: the new rows are not read back from the disk.
 // Codes already received are refused by the unique index of LAGER as each row goes in,
 // which meets them in file order too; neither asks once per unit of the ledger.
 QString FirstPackageCode(TDM& dm, int firstId) {
     Statement first(dm.Connection,
-                    "SELECT we.PRODUKTCODE FROM LAGER we JOIN VERPACKUNG vp ON "
-                    "vp.VERPACKUNGSCODE = we.PRODUKTCODE WHERE we.ID >= ?1 ORDER BY we.ID LIMIT 1");
+                    "SELECT we.PRODUKTCODE FROM VERPACKUNG vp CROSS JOIN LAGER we ON "
+                    "we.PRODUKTCODE = vp.VERPACKUNGSCODE WHERE we.ID >= ?1 ORDER BY we.ID LIMIT 1");
     first.bind(1, firstId);
     return first.step() ? first.text(0) : QString();
 }
@@ -85,6 +86,9 @@ ReceiptImportResult ImportReceipt(TDM& dm, const TSummaryDataList& list, int sto
     insertUnit.bind(2, now).bind(7, storekeeper).bind(8, supplier);
     int boundLine = -1;
     result.rows.reserve(size_t(unitCount));
+    // The package rows first, then the units: each table's pages are written in one run.
+    std::vector<int> packageIds;
+    packageIds.reserve(list.UnitsData.size());
     for (const TUnitDataItem& p : list.UnitsData) {
         int packageId = 0;
         if (!p.IsLoose) {
@@ -110,6 +114,11 @@ ReceiptImportResult ImportReceipt(TDM& dm, const TSummaryDataList& list, int sto
                 ++result.packages;
             }
         }
+        packageIds.push_back(packageId);
+    }
+    for (size_t pi = 0; pi < list.UnitsData.size(); ++pi) {
+        const TUnitDataItem& p = list.UnitsData[pi];
+        const int packageId = packageIds[pi];
         insertUnit.bind(9, packageId);
         for (const TUnitDataItem& u : p.UnitItems) {
             if (u.Line != boundLine) {
