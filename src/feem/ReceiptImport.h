@@ -1,8 +1,8 @@
 #pragma once
 // Booking a delivery file into stock: one package row per package and one stock row per
 // unit, all in one transaction; a code already in the ledger refuses the whole file, found
-// without asking the ledger once per unit. Also the delivery file's way in (zip archives) and its copy
-// into the imports folder.
+// without asking the ledger once per unit. Also the delivery file's way in (zip archives)
+// and its copy into the imports folder.
 
 #include "feem/FeemReader.h"
 
