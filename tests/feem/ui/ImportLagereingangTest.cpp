@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <memory>
@@ -94,6 +95,26 @@ TEST_F(ImportWindowTest, FileNamesThePartiesAndOpensImportAndSampleCheck) {
     form->supplierBox()->selectId(LookupComboBox::kFileEntryId);
     EXPECT_FALSE(enabled("btnImport"));
     EXPECT_TRUE(enabled("edFilename"));
+}
+
+TEST_F(ImportWindowTest, CancelledEditorOfAnUnknownReceiverStopsTheReading) {
+    dm->Connection.exec("DELETE FROM LAGERVERWALTER WHERE ID=2");
+    open();
+    QString editor;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* m = QApplication::activeModalWidget()) {
+            editor = m->objectName();
+            if (auto* d = qobject_cast<QDialog*>(m))
+                d->reject();
+        }
+    });
+    form->ChooseFile(kDelivery);
+    EXPECT_EQ("TFormEditAdresse", editor);
+    EXPECT_EQ(LookupComboBox::FileEntryText(), form->storekeeperBox()->currentText());
+    EXPECT_EQ(0, child<QTreeWidget>("Tree")->topLevelItemCount());
+    EXPECT_FALSE(enabled("btnImport"));
+    EXPECT_EQ(1, count("LAGERVERWALTER"));
+    EXPECT_EQ(0, count("LAGER"));
 }
 
 TEST_F(ImportWindowTest, ImportStoresTheDeliveryReportsAndCloses) {
