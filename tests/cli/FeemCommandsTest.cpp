@@ -102,4 +102,27 @@ TEST_F(FeemImportCommandTest, SessionOfImportsMatchesItsTranscript) {
     EXPECT_EQ(Golden("import_session.txt"), transcript.join(u'\n') + u'\n');
 }
 
+TEST_F(FeemImportCommandTest, UnknownFormatIsReadOnlyWhenAccepted) {
+    QFile in(kFixtures + "lieferung_32.xml");
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray bytes = in.readAll();
+    bytes.replace("Brivolan: Tessarel V4.26.534", "Fremdprogramm 1.0");
+    const QString file = QDir(folder.root()).filePath("fremd.xml");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+    const QStringList args{file,         "--storekeeper", "from-file",
+                           "--supplier", "from-file",     "--create-missing"};
+    Captured refused;
+    EXPECT_EQ(1, cli::RunFeemImportReceipt(*dm, args, refused.output()));
+    ASSERT_FALSE(refused.err.isEmpty());
+    EXPECT_TRUE(refused.err.first().startsWith("Warnung: XML-Format unbekannt"));
+    EXPECT_EQ("0/0/0/0/0", rows());
+    Captured accepted;
+    EXPECT_EQ(0, cli::RunFeemImportReceipt(*dm, args + QStringList{"--accept-unknown-format"},
+                                           accepted.output()));
+    EXPECT_EQ("32/3/2/1/1", rows());
+}
+
 } // namespace
