@@ -49,15 +49,6 @@ void PrintErr(const QString& text) {
     PrintLine(text, stderr);
 }
 
-QString TsvField(const QString& text) {
-    QString out = text;
-    out.replace(u'\\', QLatin1String("\\\\"));
-    out.replace(u'\t', QLatin1String("\\t"));
-    out.replace(u'\r', QLatin1String("\\r"));
-    out.replace(u'\n', QLatin1String("\\n"));
-    return out;
-}
-
 bool StartFolders(MissingLedger missing) {
     SetPrompter(&terminalPrompter);
     SetProcessFormats();
@@ -111,6 +102,31 @@ bool TakeOption(QStringList& args, const QString& name, QString& value) {
     value = args.at(i + 1);
     args.remove(i, 2);
     return true;
+}
+
+// A text value for one TSV field: backslash, TAB, CR and LF written as escapes.
+QString TsvText(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'\\':
+            out += QLatin1String("\\\\");
+            break;
+        case u'\t':
+            out += QLatin1String("\\t");
+            break;
+        case u'\r':
+            out += QLatin1String("\\r");
+            break;
+        case u'\n':
+            out += QLatin1String("\\n");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
 }
 
 } // namespace tessarel::cli

@@ -58,7 +58,7 @@ QString Message(const QString& text) {
 
 // A text value for one output field.
 QString Field(const QString& text) {
-    return TsvField(text);
+    return TsvText(text);
 }
 
 QString Line(const QStringList& fields) {

@@ -116,7 +116,7 @@ QString Cell(const Dataset& ds, int row, int column) {
             return QString::number(ds.integerValue(row, column));
         return AmountText(ds.amountValue(row, column));
     default:
-        return TsvField(ds.value(row, column).toString());
+        return TsvText(ds.value(row, column).toString());
     }
 }
 

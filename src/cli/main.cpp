@@ -5,6 +5,7 @@
 #include "cli/CliCommon.h"
 #include "cli/CodesCommands.h"
 #include "cli/DataCommands.h"
+#include "cli/FeemCommands.h"
 #include "cli/MasterDataCommands.h"
 #include "cli/StockCommands.h"
 #include "cli/StockListCommands.h"
@@ -51,7 +52,12 @@ const char* const kUsage =
     "                         Lagereingänge ohne Lagerausgang löschen, alle oder keiner\n"
     "  templates [--check] [--restore NAME | --restore-all]\n"
     "                         Berichtsvorlagen prüfen oder die eingebaute Vorlage\n"
-    "                         zurückholen (die eigene bleibt als NAME.bak-DATUM erhalten)";
+    "                         zurückholen (die eigene bleibt als NAME.bak-DATUM erhalten)\n"
+    "  feem-dump [--canonical] DATEI\n"
+    "                         Lieferdatei (XML/ZIP) lesen und ausgeben, ohne Datenbank\n"
+    "  feem-import-receipt DATEI --storekeeper ID|from-file --supplier ID|from-file\n"
+    "                      [--create-missing] [--accept-unknown-format] [--dry-run]\n"
+    "                         Lieferdatei als Lagereingang einlesen, alles oder nichts";
 }
 
 int main(int argc, char** argv) {
@@ -78,6 +84,8 @@ int main(int argc, char** argv) {
         {"unbook", CmdUnbook},
         {"delete-receipts", CmdDeleteReceipts},
         {"templates", CmdTemplates},
+        {"feem-dump", CmdFeemDump},
+        {"feem-import-receipt", CmdFeemImportReceipt},
     };
     if (args.isEmpty() || !commands.count(args.first())) {
         PrintErr(kUsage);
