@@ -8,6 +8,7 @@
 #include "app/ScanLogCleaner.h"
 #include "app/SettingsFile.h"
 #include "app/ui/BackupProgress.h"
+#include "app/ui/ListingActions.h"
 #include "app/ui/OptionsDialog.h"
 #include "app/ui/SplashForm.h"
 #include "db/Maintenance.h"
@@ -102,6 +103,7 @@ TMainForm::TMainForm(TDM& dm, QWidget* parent)
                                                     const QString& code) {
         ShowLagerListing(owner, d, tdsLagereingang, int(id), code);
     };
+    InstallListingActions();
     setObjectName("MainForm");
     setWindowTitle(Paths().appTitle);
     setWindowIcon(ApplicationIcon());

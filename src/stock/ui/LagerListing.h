@@ -37,6 +37,8 @@ public:
     int view() const { return view_; }
     int store() const { return store_; }
     int selCount() const { return FSelcount; }
+    TDM& dm() const { return dm_; }
+    tDatasetType kind() const { return FDatasetType; }
 
     // The navigator's buttons by name ("nbFirst" ... "nbEdit"): what a click does.
     void navigate(const QString& button);
