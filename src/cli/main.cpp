@@ -5,6 +5,7 @@
 #include "cli/CliCommon.h"
 #include "cli/CodesCommands.h"
 #include "cli/DataCommands.h"
+#include "cli/ExportCommands.h"
 #include "cli/MasterDataCommands.h"
 #include "cli/StockCommands.h"
 
@@ -44,7 +45,10 @@ const char* const kUsage =
     "  book AUSGANG_ID...     Lagerausgänge buchen, alle oder keiner\n"
     "  unbook AUSGANG_ID...   Gebuchte Lagerausgänge wieder öffnen, alle oder keiner\n"
     "  delete-receipts LAGER_ID...\n"
-    "                         Lagereingänge ohne Lagerausgang löschen, alle oder keiner";
+    "                         Lagereingänge ohne Lagerausgang löschen, alle oder keiner\n"
+    "  export ART [--view N|--store N] [--from DATUM --to DATUM] [--columns FELD[=Titel],...]\n"
+    "         [--format xlsx|xml|ods|csv] (--out DATEI | --out-dir ORDNER) [--force]\n"
+    "                         Liste als Excel-, XML-, ODS- oder CSV-Datei ausgeben";
 }
 
 int main(int argc, char** argv) {
@@ -70,6 +74,7 @@ int main(int argc, char** argv) {
         {"book", CmdBook},
         {"unbook", CmdUnbook},
         {"delete-receipts", CmdDeleteReceipts},
+        {"export", CmdExport},
     };
     if (args.isEmpty() || !commands.count(args.first())) {
         PrintErr(kUsage);
