@@ -12,6 +12,7 @@ PACKAGES=(
   xvfb xauth imagemagick fonts-dejavu-core xdg-utils
   xdotool openbox qt6-translations-l10n
   zip unzip
+  libreoffice-calc-nogui
   clang libclang-rt-14-dev
 )
 

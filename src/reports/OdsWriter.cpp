@@ -66,8 +66,10 @@ void AppendOdfText(QByteArray& out, const QString& text) {
     for (qsizetype i = 0; i < clean.size(); ++i) {
         const QChar c = clean[i];
         if (c == u'\n') {
+            // Each line its own paragraph: spreadsheet programs read a line break element
+            // inside a cell's paragraph as nothing.
             flush(i);
-            out.append("<text:line-break/>");
+            out.append("</text:p><text:p>");
             start = i + 1;
         } else if (c == u'\t') {
             flush(i);

@@ -22,8 +22,8 @@ private:
     std::vector<QByteArray> numberStyles_;
 };
 
-// Appends a text as the paragraphs of a cell: runs of blanks, tabs and line breaks as the
-// elements ODF needs to keep them.
+// Appends a text as the paragraphs of a cell, one per line, with runs of blanks and tabs as
+// the elements ODF needs to keep them.
 void AppendOdfText(QByteArray& out, const QString& text);
 
 } // namespace tessarel
