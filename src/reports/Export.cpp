@@ -59,6 +59,44 @@ bool BytesFitCp1252(std::string_view bytes) {
     return true;
 }
 
+bool Digits(std::string_view s, std::size_t from, std::size_t count) {
+    for (std::size_t i = from; i < from + count; ++i)
+        if (s[i] < '0' || s[i] > '9')
+            return false;
+    return true;
+}
+
+int Number(std::string_view s, std::size_t from, std::size_t count) {
+    int n = 0;
+    for (std::size_t i = from; i < from + count; ++i)
+        n = n * 10 + (s[i] - '0');
+    return n;
+}
+
+// The shown text of a stored "yyyy-mm-dd" or "yyyy-mm-dd hh:nn:ss" by rearranging its
+// digits: a million date cells through the time-zone rules of a date-time parser take
+// minutes. Empty for any other form, which then takes the grid's own way.
+QString QuickDateText(std::string_view s, bool withTime) {
+    const bool dateOnly = s.size() == 10;
+    if (!(dateOnly || s.size() == 19) || !Digits(s, 0, 4) || s[4] != '-' || !Digits(s, 5, 2) ||
+        s[7] != '-' || !Digits(s, 8, 2) ||
+        !QDate::isValid(Number(s, 0, 4), Number(s, 5, 2), Number(s, 8, 2)))
+        return {};
+    if (!dateOnly && (s[10] != ' ' || !Digits(s, 11, 2) || s[13] != ':' || !Digits(s, 14, 2) ||
+                      s[16] != ':' || !Digits(s, 17, 2) || Number(s, 11, 2) > 23 ||
+                      Number(s, 14, 2) > 59 || Number(s, 17, 2) > 59))
+        return {};
+    char text[19] = {s[8], s[9], '.', s[5], s[6], '.', s[0], s[1], s[2], s[3]};
+    std::size_t size = 10;
+    if (withTime && !dateOnly) {
+        text[10] = ' ';
+        for (std::size_t i = 0; i < 8; ++i)
+            text[11 + i] = s[11 + i];
+        size = 19;
+    }
+    return QString::fromLatin1(text, qsizetype(size));
+}
+
 } // namespace
 
 QString ExportFormatName(ExportFormat format) {
@@ -201,11 +239,13 @@ ExportResult WriteExport(const Dataset& dataset, const ExportRequest& request,
     const GridColumns columns = ExportColumns(dataset, request.columns);
     std::vector<int> index;
     std::vector<CellRule> rules;
+    std::vector<bool> withTime;
     std::vector<SheetColumn> sheetColumns;
     bool anyQuantity = false;
     for (const GridColumn& c : columns) {
         index.push_back(dataset.fieldIndex(c.field));
         rules.push_back(CellRuleFor(dataset, index.back()));
+        withTime.push_back(DisplayRuleFor(dataset, index.back()) != DisplayRule::Date);
         anyQuantity = anyQuantity || rules.back() == CellRule::Quantity;
         sheetColumns.push_back({c.title.isEmpty() ? c.field : c.title, c.width});
     }
@@ -279,8 +319,15 @@ ExportResult WriteExport(const Dataset& dataset, const ExportRequest& request,
                 continue;
             }
             cell.type = SheetCell::Text;
-            cell.text = rules[c] == CellRule::Date ? texts.text(dataset, r, col)
-                                                   : dataset.valueText(r, col);
+            if (rules[c] != CellRule::Date) {
+                cell.text = dataset.valueText(r, col);
+                continue;
+            }
+            cell.text = type == CellType::Text
+                            ? QuickDateText(dataset.textBytes(r, col), withTime[c])
+                            : QString();
+            if (cell.text.isEmpty())
+                cell.text = texts.text(dataset, r, col);
         }
         writer->row(cells);
         if (progress && ((r + 1) % 1000 == 0 || r + 1 == rows) &&

@@ -1,0 +1,272 @@
+// Exports 100,000 receipts from the open receipt dataset to each of the four formats and,
+// in the same run, writes the same cells as pre-made strings through the bare library loop
+// (libxlsxwriter in constant-memory mode, a plain CSV loop, a plain XML loop, content.xml
+// packed by libzip). Reports the medians, their ratios and the memory the export needs on
+// top of the open dataset.
+//
+//   export_bench [--rows N] [--folder DIR] [--runs K]
+
+#include "BenchFolder.h"
+#include "app/AppPaths.h"
+#include "db/Connection.h"
+#include "db/Dataset.h"
+#include "db/TDM.h"
+#include "reports/Cp1252.h"
+#include "reports/DisplayTexts.h"
+#include "reports/Export.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+#include <xlsxwriter.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace tessarel;
+
+namespace {
+
+long PeakRssKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Master rows and receipts made by SQLite itself from a counter.
+void FillReceipts(TDM& dm, int rows) {
+    Transaction t(dm.Connection);
+    dm.Connection.exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<20) "
+        "INSERT INTO LAGERVERWALTER (ID,NAME,STRASSE,PLZ,ORT,LAND,LAGER) SELECT i, "
+        "'Lagerverwalter '||i, 'Hauptstraße '||i, '8'||i, 'Steinbruch Nord', 'Deutschland', "
+        "i%4+1 FROM n;"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<20) "
+        "INSERT INTO LIEFERANT (ID,NAME,STRASSE,PLZ,ORT,LAND) SELECT i, 'Sprengstoffwerk '||i||"
+        "' GmbH', 'Industriestraße '||i, '5'||i, 'Werkstadt', 'Deutschland' FROM n;"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<200) "
+        "INSERT INTO SPRENGMITTEL (ID,ID_KATEGORIE,HERSTELLERCODE,ARTIKEL,MENGE,NEM) SELECT i, "
+        "i%4+1, printf('HC-%05d',i), 'Gelatinöser Sprengstoff Typ '||i, 1, 0.125*(i%40+1) "
+        "FROM n;");
+    Statement s(dm.Connection,
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<?1) "
+                "INSERT INTO LAGER (ID,EINGANG,PRODUKTCODE,ID_SPRENGMITTEL,LAGER_MENGE,"
+                "LAGER_NEM,ID_LAGERVERWALTER,ID_LIEFERANT,ID_VERPACKUNG,PRODUKTIONS_DATUM) "
+                "SELECT i, printf('2026-%02d-%02d %02d:15:00', i%12+1, i%28+1, i%10+8), "
+                "printf('DE0338%015d', i), i%200+1, 1, 0.125*((i%200+1)%40+1), i%20+1, "
+                "(i*7)%20+1, 0, '2026-01-15' FROM n");
+    s.bind(1, rows).exec();
+    t.commit();
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double Seconds(const std::function<void()>& job) {
+    QElapsedTimer t;
+    t.start();
+    job();
+    return t.elapsed() / 1000.0;
+}
+
+using Rows = std::vector<std::vector<QByteArray>>;
+
+void AppendEscaped(QByteArray& out, const QByteArray& text) {
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
+void RawXlsx(const Rows& rows, const QString& path) {
+    lxw_workbook_options o{};
+    o.constant_memory = LXW_TRUE;
+    lxw_workbook* wb = workbook_new_opt(QFile::encodeName(path).constData(), &o);
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Liste");
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t c = 0; c < rows[r].size(); ++c)
+            worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), rows[r][c].constData(), nullptr);
+    workbook_close(wb);
+}
+
+void RawCsv(const Rows& rows, const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    QByteArray b;
+    for (const auto& row : rows) {
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (c)
+                b += ';';
+            b += '"';
+            b += row[c];
+            b += '"';
+        }
+        b += "\r\n";
+        if (b.size() > 256 * 1024) {
+            f.write(b);
+            b.clear();
+        }
+    }
+    f.write(b);
+}
+
+void XmlRows(const Rows& rows, QFile& f, const char* rowOpen, const char* rowClose,
+             const char* cellOpen, const char* cellClose) {
+    QByteArray b;
+    for (const auto& row : rows) {
+        b += rowOpen;
+        for (const QByteArray& cell : row) {
+            b += cellOpen;
+            AppendEscaped(b, cell);
+            b += cellClose;
+        }
+        b += rowClose;
+        if (b.size() > 256 * 1024) {
+            f.write(b);
+            b.clear();
+        }
+    }
+    f.write(b);
+}
+
+void RawXml(const Rows& rows, const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write("<?xml version=\"1.0\"?>\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:"
+            "spreadsheet\" xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">"
+            "<Worksheet ss:Name=\"Liste\"><Table>\n");
+    XmlRows(rows, f, "<Row>", "</Row>\n", "<Cell><Data ss:Type=\"String\">", "</Data></Cell>");
+    f.write("</Table></Worksheet></Workbook>\n");
+}
+
+void RawOds(const Rows& rows, const QString& path) {
+    const QString content = path + ".content.xml";
+    {
+        QFile f(content);
+        f.open(QIODevice::WriteOnly);
+        f.write("<?xml version=\"1.0\"?>\n<office:document-content xmlns:office=\"urn:oasis:names:"
+                "tc:opendocument:xmlns:office:1.0\" xmlns:table=\"urn:oasis:names:tc:opendocument:"
+                "xmlns:table:1.0\" xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\">"
+                "<office:body><office:spreadsheet><table:table table:name=\"Liste\">\n");
+        XmlRows(rows, f, "<table:table-row>", "</table:table-row>\n",
+                "<table:table-cell office:value-type=\"string\"><text:p>",
+                "</text:p></table:table-cell>");
+        f.write("</table:table></office:spreadsheet></office:body></office:document-content>\n");
+    }
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    static const char mime[] = "application/vnd.oasis.opendocument.spreadsheet";
+    zip_int64_t i = zip_file_add(z, "mimetype", zip_source_buffer(z, mime, sizeof mime - 1, 0), 0);
+    zip_set_file_compression(z, zip_uint64_t(i), ZIP_CM_STORE, 0);
+    i = zip_file_add(z, "content.xml",
+                     zip_source_file(z, QFile::encodeName(content).constData(), 0, -1), 0);
+    zip_set_file_compression(z, zip_uint64_t(i), ZIP_CM_DEFLATE, 1);
+    zip_close(z);
+    QFile::remove(content);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    bench::BenchOptions options = bench::ParseBenchOptions(app.arguments().mid(1));
+    if (!app.arguments().contains("--rows"))
+        options.rows = 100000;
+    QTemporaryDir temp;
+    if (!bench::UseBenchFolder(options, temp))
+        return 1;
+    TDM dm;
+    dm.DataModuleCreate();
+    Statement count(dm.Connection, "SELECT COUNT(*) FROM LAGER");
+    if (count.step() && count.int64(0) == 0)
+        FillReceipts(dm, options.rows);
+
+    Dataset& ds = dm.dsLagereingang;
+    ds.open();
+    const GridColumns columns{
+        {"ID", "ID", 50, true},
+        {"EINGANG", "Eingang", 112, true},
+        {"PRODUKTCODE", "Produktcode", 160, true},
+        {"HERSTELLERCODE", "Herstellercode", 100, true},
+        {"ARTIKEL", "Artikel", 160, true},
+        {"KATEGORIE", "Kategorie", 90, true},
+        {"LAGER_MENGE", "Menge", 64, true},
+        {"LAGER_NEM", "NEM", 64, true},
+        {"LAGERVERWALTER", "Lagerverwalter", 120, true},
+        {"LIEFERANT", "Lieferant", 120, true},
+    };
+    const QString out = temp.path() + "/out";
+    QDir().mkpath(out);
+    const long beforeExport = PeakRssKiB();
+
+    const ExportFormat formats[] = {ExportFormat::Xlsx, ExportFormat::Ods, ExportFormat::Csv,
+                                    ExportFormat::Xml};
+    std::vector<std::vector<double>> ours(4);
+    for (int run = 0; run < options.runs; ++run)
+        for (int f = 0; f < 4; ++f) {
+            ExportRequest r;
+            r.target = out + "/ours" + ExportExtension(formats[f]);
+            r.format = formats[f];
+            r.sheetName = "Lagereingänge";
+            r.columns = columns;
+            ours[f].push_back(Seconds([&] { WriteExport(ds, r); }));
+        }
+    const long afterExport = PeakRssKiB();
+
+    // The same cells as the grid shows them, made once before the raw loops run.
+    DisplayTexts texts;
+    texts.build(ds, 3, 3);
+    Rows rows;
+    rows.reserve(std::size_t(ds.rowCount()));
+    for (int r = 0; r < ds.rowCount(); ++r) {
+        std::vector<QByteArray> row;
+        for (const GridColumn& c : columns)
+            row.push_back(texts.text(ds, r, ds.fieldIndex(c.field)).toUtf8());
+        rows.push_back(std::move(row));
+    }
+    const std::function<void(const Rows&, const QString&)> raw[] = {RawXlsx, RawOds, RawCsv,
+                                                                    RawXml};
+    std::vector<std::vector<double>> bare(4);
+    for (int run = 0; run < options.runs; ++run)
+        for (int f = 0; f < 4; ++f)
+            bare[f].push_back(
+                Seconds([&] { raw[f](rows, out + "/raw" + ExportExtension(formats[f])); }));
+
+    std::printf("rows: %d, columns: %zu, runs: %d (medians)\n", ds.rowCount(), columns.size(),
+                options.runs);
+    std::printf("%-6s %10s %10s %7s %10s %10s\n", "format", "export", "raw loop", "ratio", "file",
+                "raw file");
+    for (int f = 0; f < 4; ++f) {
+        const QString ext = ExportExtension(formats[f]);
+        std::printf("%-6s %9.3fs %9.3fs %7.2f %9.1fM %9.1fM\n",
+                    ExportFormatName(formats[f]).toLatin1().constData(), Median(ours[f]),
+                    Median(bare[f]), Median(ours[f]) / Median(bare[f]),
+                    QFileInfo(out + "/ours" + ext).size() / 1048576.0,
+                    QFileInfo(out + "/raw" + ext).size() / 1048576.0);
+    }
+    std::printf("dataset: %.1f MiB held; peak RSS before exports %.1f MiB, after %.1f MiB "
+                "(+%.1f MiB)\n",
+                ds.memoryUsage() / 1048576.0, beforeExport / 1024.0, afterExport / 1024.0,
+                (afterExport - beforeExport) / 1024.0);
+    return 0;
+}
