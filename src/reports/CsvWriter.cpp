@@ -58,9 +58,62 @@ void CsvWriter::appendField(const QString& value) {
     b.append('"');
 }
 
+bool CsvWriter::appendPlainField(std::string_view v) {
+    const auto first = static_cast<unsigned char>(v[0]);
+    if (first == '=' || first == '+' || first == '-' || first == '@')
+        return false;
+    QByteArray& b = out_.buffer();
+    const qsizetype mark = b.size();
+    b.append('"');
+    const std::size_t n = v.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(v[i]);
+        if (c >= 0x20 && c < 0x7F) {
+            if (c == '"')
+                b.append('"');
+            b.append(char(c));
+            continue;
+        }
+        // Two- and three-byte sequences (Latin letters, "€", typographic quotes) map straight to
+        // their Windows-1252 byte; everything else takes the general way.
+        int code = -1;
+        if (c >= 0xC2 && c <= 0xDF && i + 1 < n && (v[i + 1] & 0xC0) == 0x80) {
+            code = ((c & 0x1F) << 6) | (v[i + 1] & 0x3F);
+            ++i;
+        } else if (c >= 0xE1 && c <= 0xEC && i + 2 < n && (v[i + 1] & 0xC0) == 0x80 &&
+                   (v[i + 2] & 0xC0) == 0x80) {
+            code = ((c & 0x0F) << 12) | ((v[i + 1] & 0x3F) << 6) | (v[i + 2] & 0x3F);
+            i += 2;
+        }
+        const int byte = code >= 0 ? Cp1252Byte(char16_t(code)) : -1;
+        if (byte < 0x80) {
+            b.truncate(mark);
+            return false;
+        }
+        if (encoding_ == CsvEncoding::Utf8Bom)
+            b.append(v.data() + i - (code >= 0x800 ? 2 : 1), code >= 0x800 ? 3 : 2);
+        else
+            b.append(char(byte));
+    }
+    b.append('"');
+    return true;
+}
+
 void CsvWriter::begin(const QString&, const std::vector<SheetColumn>& columns,
                       const std::vector<NumberFormat>& formats) {
     formats_ = formats;
+    units_.clear();
+    for (const NumberFormat& f : formats) {
+        QByteArray unit;
+        if (!f.unit.isEmpty()) {
+            const QString text = u' ' + CsvValueText(f.unit).replace(u'"', QStringLiteral("\"\""));
+            if (encoding_ == CsvEncoding::Utf8Bom)
+                unit = text.toUtf8();
+            else
+                AppendCp1252(unit, text);
+        }
+        units_.push_back(unit);
+    }
     for (std::size_t c = 0; c < columns.size(); ++c) {
         if (c > 0)
             out_.buffer().append(';');
@@ -80,11 +133,21 @@ void CsvWriter::row(const std::vector<SheetCell>& cells) {
             b.append("\"\"");
             break;
         case SheetCell::Text:
-            appendField(cell.text);
+            if (cell.utf8.empty() || !appendPlainField(cell.utf8))
+                appendField(CellText(cell));
             break;
-        case SheetCell::Number:
-            appendField(CsvNumberText(cell.amount, formats_.at(cell.format)));
+        case SheetCell::Number: {
+            const NumberFormat& f = formats_.at(cell.format);
+            if (cell.amount < 0) {
+                appendField(CsvNumberText(cell.amount, f));
+                break;
+            }
+            b.append('"');
+            AppendAmount(b, cell.amount, f.decimals < 0 ? 0 : f.decimals, ',');
+            b.append(units_.at(std::size_t(cell.format)));
+            b.append('"');
             break;
+        }
         }
     }
     b.append("\r\n");

@@ -8,6 +8,8 @@
 #include "reports/ExportFiles.h"
 #include "reports/ExportWriter.h"
 
+#include <string_view>
+
 namespace tessarel {
 
 class CsvWriter : public SheetWriter {
@@ -20,11 +22,15 @@ public:
 
 private:
     void appendField(const QString& value);
+    // The quick way for a text that needs no guard or cleaning; false (nothing appended) when
+    // the text needs the general way.
+    bool appendPlainField(std::string_view utf8);
     void appendText(QStringView text);
 
     BufferedFileOut out_;
     CsvEncoding encoding_;
     std::vector<NumberFormat> formats_;
+    std::vector<QByteArray> units_; // per format: " kg" in the file's encoding
 };
 
 // The text of one CSV value before quoting: formula guard, line breaks, control characters.

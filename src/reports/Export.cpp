@@ -319,8 +319,12 @@ ExportResult WriteExport(const Dataset& dataset, const ExportRequest& request,
                 continue;
             }
             cell.type = SheetCell::Text;
+            cell.utf8 = {};
             if (rules[c] != CellRule::Date) {
-                cell.text = dataset.valueText(r, col);
+                if (type == CellType::Text && !dataset.textBytes(r, col).empty())
+                    cell.utf8 = dataset.textBytes(r, col);
+                else
+                    cell.text = dataset.valueText(r, col);
                 continue;
             }
             cell.text = type == CellType::Text

@@ -65,4 +65,46 @@ void AppendXmlEscaped(QByteArray& out, QStringView text) {
     flush(text.size());
 }
 
+bool XmlCleanBytes(std::string_view bytes, bool noBlankRuns) {
+    const std::size_t n = bytes.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x20)
+            return false;
+        if (c == 0xEF && i + 2 < n && static_cast<unsigned char>(bytes[i + 1]) == 0xBF &&
+            (static_cast<unsigned char>(bytes[i + 2]) & 0xFE) == 0xBE)
+            return false;
+        if (noBlankRuns && c == ' ' && (i == 0 || i + 1 == n || bytes[i + 1] == ' '))
+            return false;
+    }
+    return true;
+}
+
+void AppendXmlEscapedBytes(QByteArray& out, std::string_view bytes) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char* entity = nullptr;
+        switch (bytes[i]) {
+        case '&':
+            entity = "&amp;";
+            break;
+        case '<':
+            entity = "&lt;";
+            break;
+        case '>':
+            entity = "&gt;";
+            break;
+        case '"':
+            entity = "&quot;";
+            break;
+        default:
+            continue;
+        }
+        out.append(bytes.data() + start, qsizetype(i - start));
+        out.append(entity);
+        start = i + 1;
+    }
+    out.append(bytes.data() + start, qsizetype(bytes.size() - start));
+}
+
 } // namespace tessarel

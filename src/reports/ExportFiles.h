@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <string_view>
+
 namespace tessarel {
 
 // Buffers small appends and hands them to the SafeFileWriter in large blocks.
@@ -56,5 +58,10 @@ private:
 
 // Appends the text as UTF-8 with &, <, > and " escaped (the text is cleaned already).
 void AppendXmlEscaped(QByteArray& out, QStringView text);
+// True when UTF-8 bytes need no cleaning for XML: no control character (line breaks and tabs
+// included), no U+FFFE or U+FFFF; with noBlankRuns also no leading, trailing or double blank.
+bool XmlCleanBytes(std::string_view bytes, bool noBlankRuns = false);
+// Appends clean UTF-8 bytes with &, <, > and " escaped.
+void AppendXmlEscapedBytes(QByteArray& out, std::string_view bytes);
 
 } // namespace tessarel

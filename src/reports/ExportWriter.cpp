@@ -5,6 +5,8 @@
 #include "reports/SpreadsheetXmlWriter.h"
 #include "reports/XlsxWriter.h"
 
+#include <algorithm>
+
 namespace tessarel {
 
 std::unique_ptr<SheetWriter> MakeSheetWriter(ExportFormat format, const QString& target,
@@ -22,18 +24,38 @@ std::unique_ptr<SheetWriter> MakeSheetWriter(ExportFormat format, const QString&
     return nullptr;
 }
 
-QString PlainAmountText(qint64 amount) {
+QString CellText(const SheetCell& cell) {
+    return cell.utf8.empty() ? cell.text
+                             : QString::fromUtf8(cell.utf8.data(), qsizetype(cell.utf8.size()));
+}
+
+void AppendAmount(QByteArray& out, qint64 amount, int minDecimals, char mark) {
     const bool negative = amount < 0;
     const quint64 a = negative ? quint64(-(amount + 1)) + 1 : quint64(amount);
-    QString text = QString::number(a / 10000);
-    quint64 frac = a % 10000;
-    if (frac != 0) {
-        QString digits = QString::number(frac).rightJustified(4, u'0');
-        while (digits.endsWith(u'0'))
-            digits.chop(1);
-        text += u'.' + digits;
+    if (negative)
+        out.append('-');
+    out.append(QByteArray::number(a / 10000));
+    int frac = int(a % 10000);
+    int decimals = 4;
+    while (decimals > std::clamp(minDecimals, 0, 4) && frac % 10 == 0) {
+        frac /= 10;
+        --decimals;
     }
-    return negative ? u'-' + text : text;
+    if (decimals == 0)
+        return;
+    out.append(mark);
+    char digits[4];
+    for (int i = decimals - 1; i >= 0; --i) {
+        digits[i] = char('0' + frac % 10);
+        frac /= 10;
+    }
+    out.append(digits, decimals);
+}
+
+QString PlainAmountText(qint64 amount) {
+    QByteArray text;
+    AppendAmount(text, amount, 0, '.');
+    return QString::fromLatin1(text);
 }
 
 QString XmlCellText(const QString& text) {

@@ -7,7 +7,10 @@
 
 #include <QString>
 
+#include <QByteArray>
+
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace tessarel {
@@ -33,6 +36,8 @@ struct SheetCell {
     QString text;      // Text: the value; line breaks as stored
     qint64 amount = 0; // Number: whole 1/10000 units (the stored value, exact)
     int format = 0;    // Number: index into the sheet's formats
+    // Text: the value as UTF-8 in place of `text`; valid while row() runs.
+    std::string_view utf8 = {};
 };
 
 enum class CsvEncoding { Windows1252, Utf8Bom };
@@ -52,8 +57,14 @@ public:
 std::unique_ptr<SheetWriter> MakeSheetWriter(ExportFormat format, const QString& target,
                                              CsvEncoding encoding = CsvEncoding::Windows1252);
 
+// A text cell's value as text.
+QString CellText(const SheetCell& cell);
+
 // "2.5", "12345", "0.0125": the exact stored value with "." and no grouping.
 QString PlainAmountText(qint64 amount);
+// Appends an amount with `mark` as decimal mark, at least minDecimals (0..4) decimals and more
+// when the amount has them, no grouping: (25000, 3, ',') "2,500".
+void AppendAmount(QByteArray& out, qint64 amount, int minDecimals, char mark);
 // A text as XML-based formats take it: CR LF and CR become LF; characters XML 1.0 forbids
 // (other control characters) are dropped.
 QString XmlCellText(const QString& text);

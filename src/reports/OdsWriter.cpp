@@ -154,14 +154,20 @@ void OdsWriter::row(const std::vector<SheetCell>& cells) {
             break;
         case SheetCell::Text:
             b.append("<table:table-cell office:value-type=\"string\">");
-            AppendOdfText(b, cell.text);
+            if (!cell.utf8.empty() && XmlCleanBytes(cell.utf8, true)) {
+                b.append("<text:p>");
+                AppendXmlEscapedBytes(b, cell.utf8);
+                b.append("</text:p>");
+            } else {
+                AppendOdfText(b, CellText(cell));
+            }
             b.append("</table:table-cell>");
             break;
         case SheetCell::Number:
             b.append("<table:table-cell");
             b.append(numberStyles_.at(cell.format));
             b.append(" office:value-type=\"float\" office:value=\"");
-            b.append(PlainAmountText(cell.amount).toLatin1());
+            AppendAmount(b, cell.amount, 0, '.');
             b.append("\"/>");
             break;
         }

@@ -97,10 +97,13 @@ void SpreadsheetXmlWriter::row(const std::vector<SheetCell>& cells) {
         if (cell.type == SheetCell::Number) {
             b.append(numberStyles_.at(cell.format));
             b.append("><Data ss:Type=\"Number\">");
-            b.append(PlainAmountText(cell.amount).toLatin1());
+            AppendAmount(b, cell.amount, 0, '.');
         } else {
             b.append("><Data ss:Type=\"String\">");
-            AppendCellText(b, cell.text);
+            if (!cell.utf8.empty() && XmlCleanBytes(cell.utf8))
+                AppendXmlEscapedBytes(b, cell.utf8);
+            else
+                AppendCellText(b, CellText(cell));
         }
         b.append("</Data></Cell>");
     }

@@ -71,7 +71,12 @@ void XlsxWriter::row(const std::vector<SheetCell>& cells) {
         case SheetCell::Empty:
             break;
         case SheetCell::Text: {
-            const QByteArray text = XmlCellText(cell.text).toUtf8();
+            if (!cell.utf8.empty() && XmlCleanBytes(cell.utf8)) {
+                bytes_.assign(cell.utf8);
+                check(worksheet_write_string(sheet_, row_, lxw_col_t(c), bytes_.c_str(), nullptr));
+                break;
+            }
+            const QByteArray text = XmlCellText(CellText(cell)).toUtf8();
             if (!text.isEmpty())
                 check(
                     worksheet_write_string(sheet_, row_, lxw_col_t(c), text.constData(), nullptr));

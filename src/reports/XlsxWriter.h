@@ -8,6 +8,8 @@
 
 #include <xlsxwriter.h>
 
+#include <string>
+
 namespace tessarel {
 
 class XlsxWriter : public SheetWriter {
@@ -28,6 +30,7 @@ private:
     lxw_worksheet* sheet_ = nullptr;
     std::vector<lxw_format*> formats_;
     lxw_row_t row_ = 0;
+    std::string bytes_; // a cell's text with its terminating zero
 };
 
 } // namespace tessarel

@@ -9,6 +9,7 @@
 #include "support/DataModuleFixture.h"
 
 #include "ExportSheets.h"
+#include "HostileValues.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -103,6 +104,31 @@ TEST_F(ExportTest, CsvTellsTheEncodingItWrote) {
     EXPECT_TRUE(CsvText(target("b.csv"), &utf8).contains("Łódź"));
     EXPECT_TRUE(utf8);
 }
+
+class HostileDatasetTest : public ExportTest, public ::testing::WithParamInterface<HostileCase> {};
+
+// The same values stored in the ledger take the writers' quick way for plain texts and
+// their general way for the rest; both give the same cells.
+TEST_P(HostileDatasetTest, ReadsBackInEveryFormat) {
+    Statement s(dm->Connection, "UPDATE LIEFERANT SET NAME=:NAME");
+    s.bind(":NAME", GetParam().value).exec();
+    Dataset& ds = open(dm->dsLieferant);
+    for (const ExportFormat format :
+         {ExportFormat::Xlsx, ExportFormat::Xml, ExportFormat::Ods, ExportFormat::Csv}) {
+        SCOPED_TRACE(ExportFormatName(format).toStdString());
+        const QString name = "h" + ExportExtension(format);
+        write(ds, {{"NAME", "Name", 150, true}, {"PLZ", "PLZ", 50, true}}, format,
+              name.toUtf8().constData());
+        const SheetRows rows = ReadSheet(target(name.toUtf8().constData()), format);
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[1],
+                  (QStringList{format == ExportFormat::Csv ? GetParam().inCsv : GetParam().inSheet,
+                               "01067"}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, HostileDatasetTest, ::testing::ValuesIn(kHostile),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class CancelAt : public ExportProgress {
 public:
