@@ -4,7 +4,10 @@
 // packed by libzip). Reports the medians, their ratios and the memory the export needs on
 // top of the open dataset.
 //
-//   export_bench [--rows N] [--folder DIR] [--runs K]
+//   export_bench [--rows N] [--folder DIR] [--runs K] [--only xlsx|ods|csv|xml]
+//
+// Times are wall time and the process's processor time (user + system); on a loaded machine
+// the processor times compare fairer.
 
 #include "BenchFolder.h"
 #include "app/AppPaths.h"
@@ -28,6 +31,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <time.h>
 #include <vector>
 
 using namespace tessarel;
@@ -71,11 +75,30 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-double Seconds(const std::function<void()>& job) {
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+};
+
+Timing Measure(const std::function<void()>& job) {
     QElapsedTimer t;
+    const double cpu = CpuSeconds();
     t.start();
     job();
-    return t.elapsed() / 1000.0;
+    return {t.elapsed() / 1000.0, CpuSeconds() - cpu};
+}
+
+double MedianOf(const std::vector<Timing>& v, double Timing::*part) {
+    std::vector<double> x;
+    for (const Timing& t : v)
+        x.push_back(t.*part);
+    return Median(x);
 }
 
 using Rows = std::vector<std::vector<QByteArray>>;
@@ -221,15 +244,24 @@ int main(int argc, char** argv) {
 
     const ExportFormat formats[] = {ExportFormat::Xlsx, ExportFormat::Ods, ExportFormat::Csv,
                                     ExportFormat::Xml};
-    std::vector<std::vector<double>> ours(4);
+    // --only FORMAT: that format alone (-1: all four).
+    int onlyIndex = -1;
+    if (const int at = int(app.arguments().indexOf("--only")); at > 0)
+        for (int f = 0; f < 4; ++f)
+            if (ExportFormatName(formats[f]) == app.arguments().value(at + 1))
+                onlyIndex = f;
+    auto skip = [&](int f) { return onlyIndex >= 0 && onlyIndex != f; };
+    std::vector<std::vector<Timing>> ours(4);
     for (int run = 0; run < options.runs; ++run)
         for (int f = 0; f < 4; ++f) {
+            if (skip(f))
+                continue;
             ExportRequest r;
             r.target = out + "/ours" + ExportExtension(formats[f]);
             r.format = formats[f];
             r.sheetName = "Lagereingänge";
             r.columns = columns;
-            ours[f].push_back(Seconds([&] { WriteExport(ds, r); }));
+            ours[f].push_back(Measure([&] { WriteExport(ds, r); }));
         }
     const long afterExport = PeakRssKiB();
 
@@ -246,22 +278,26 @@ int main(int argc, char** argv) {
     }
     const std::function<void(const Rows&, const QString&)> raw[] = {RawXlsx, RawOds, RawCsv,
                                                                     RawXml};
-    std::vector<std::vector<double>> bare(4);
+    std::vector<std::vector<Timing>> bare(4);
     for (int run = 0; run < options.runs; ++run)
         for (int f = 0; f < 4; ++f)
-            bare[f].push_back(
-                Seconds([&] { raw[f](rows, out + "/raw" + ExportExtension(formats[f])); }));
+            if (!skip(f))
+                bare[f].push_back(
+                    Measure([&] { raw[f](rows, out + "/raw" + ExportExtension(formats[f])); }));
 
     std::printf("rows: %d, columns: %zu, runs: %d (medians)\n", ds.rowCount(), columns.size(),
                 options.runs);
-    std::printf("%-6s %10s %10s %7s %10s %10s\n", "format", "export", "raw loop", "ratio", "file",
-                "raw file");
+    std::printf("%-6s %22s %22s %15s %10s\n", "format", "export wall / cpu", "raw loop wall / cpu",
+                "ratio wall/cpu", "file/raw");
     for (int f = 0; f < 4; ++f) {
+        if (skip(f))
+            continue;
         const QString ext = ExportExtension(formats[f]);
-        std::printf("%-6s %9.3fs %9.3fs %7.2f %9.1fM %9.1fM\n",
-                    ExportFormatName(formats[f]).toLatin1().constData(), Median(ours[f]),
-                    Median(bare[f]), Median(ours[f]) / Median(bare[f]),
-                    QFileInfo(out + "/ours" + ext).size() / 1048576.0,
+        const double ow = MedianOf(ours[f], &Timing::wall), oc = MedianOf(ours[f], &Timing::cpu);
+        const double bw = MedianOf(bare[f], &Timing::wall), bc = MedianOf(bare[f], &Timing::cpu);
+        std::printf("%-6s %9.3fs / %7.3fs %9.3fs / %7.3fs %6.2f / %5.2f %4.1fM/%4.1fM\n",
+                    ExportFormatName(formats[f]).toLatin1().constData(), ow, oc, bw, bc, ow / bw,
+                    oc / bc, QFileInfo(out + "/ours" + ext).size() / 1048576.0,
                     QFileInfo(out + "/raw" + ext).size() / 1048576.0);
     }
     std::printf("dataset: %.1f MiB held; peak RSS before exports %.1f MiB, after %.1f MiB "
