@@ -70,6 +70,11 @@ TEST_F(ExportCommandTest, StoredGridLayoutDecidesTheColumns) {
     EXPECT_EQ(
         ReadSheet(file("l.csv"), ExportFormat::Csv),
         (SheetRows{{"Firma", "Nr"}, {"'=HYPERLINK(\"x\")", "1"}, {"Firma \"Nord\" GmbH", "1234"}}));
+    // A layout that cannot be read is ignored as a whole: every column.
+    AppSettings().writeString("FormLieferanten\\TFormDBDatasetListingDBGrid", "DBGrid.NAME",
+                              "abc,,\"");
+    ASSERT_EQ(run({"lieferanten", "--out", file("g.csv")}), 0);
+    EXPECT_EQ(ReadSheet(file("g.csv"), ExportFormat::Csv).at(0).size(), 7);
 }
 
 // The stock views as the listing shows them, the date filter with both whole days, the
