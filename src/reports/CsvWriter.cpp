@@ -66,24 +66,28 @@ bool CsvWriter::appendPlainField(std::string_view v) {
     const qsizetype mark = b.size();
     b.append('"');
     const std::size_t n = v.size();
+    std::size_t run = 0; // start of the plain bytes not yet appended
     for (std::size_t i = 0; i < n; ++i) {
         const auto c = static_cast<unsigned char>(v[i]);
         if (c >= 0x20 && c < 0x7F) {
-            if (c == '"')
-                b.append('"');
-            b.append(char(c));
+            if (c == '"') {
+                b.append(v.data() + run, qsizetype(i + 1 - run));
+                run = i; // the quote again: doubled
+            }
             continue;
         }
+        b.append(v.data() + run, qsizetype(i - run));
         // Two- and three-byte sequences (Latin letters, "€", typographic quotes) map straight to
         // their Windows-1252 byte; everything else takes the general way.
         int code = -1;
+        std::size_t length = 0;
         if (c >= 0xC2 && c <= 0xDF && i + 1 < n && (v[i + 1] & 0xC0) == 0x80) {
             code = ((c & 0x1F) << 6) | (v[i + 1] & 0x3F);
-            ++i;
+            length = 2;
         } else if (c >= 0xE1 && c <= 0xEC && i + 2 < n && (v[i + 1] & 0xC0) == 0x80 &&
                    (v[i + 2] & 0xC0) == 0x80) {
             code = ((c & 0x0F) << 12) | ((v[i + 1] & 0x3F) << 6) | (v[i + 2] & 0x3F);
-            i += 2;
+            length = 3;
         }
         const int byte = code >= 0 ? Cp1252Byte(char16_t(code)) : -1;
         if (byte < 0x80) {
@@ -91,10 +95,13 @@ bool CsvWriter::appendPlainField(std::string_view v) {
             return false;
         }
         if (encoding_ == CsvEncoding::Utf8Bom)
-            b.append(v.data() + i - (code >= 0x800 ? 2 : 1), code >= 0x800 ? 3 : 2);
+            b.append(v.data() + i, qsizetype(length));
         else
             b.append(char(byte));
+        i += length - 1;
+        run = i + 1;
     }
+    b.append(v.data() + run, qsizetype(n - run));
     b.append('"');
     return true;
 }

@@ -73,28 +73,27 @@ int Number(std::string_view s, std::size_t from, std::size_t count) {
     return n;
 }
 
-// The shown text of a stored "yyyy-mm-dd" or "yyyy-mm-dd hh:nn:ss" by rearranging its
-// digits: a million date cells through the time-zone rules of a date-time parser take
-// minutes. Empty for any other form, which then takes the grid's own way.
-QString QuickDateText(std::string_view s, bool withTime) {
+// The shown text of a stored "yyyy-mm-dd" or "yyyy-mm-dd hh:nn:ss" written into `text` by
+// rearranging its digits (a million date cells through the time-zone rules of a date-time
+// parser take minutes); its length, or 0 for any other form, which then takes the grid's
+// own way.
+std::size_t QuickDateText(std::string_view s, bool withTime, char (&text)[19]) {
     const bool dateOnly = s.size() == 10;
     if (!(dateOnly || s.size() == 19) || !Digits(s, 0, 4) || s[4] != '-' || !Digits(s, 5, 2) ||
         s[7] != '-' || !Digits(s, 8, 2) ||
         !QDate::isValid(Number(s, 0, 4), Number(s, 5, 2), Number(s, 8, 2)))
-        return {};
+        return 0;
     if (!dateOnly && (s[10] != ' ' || !Digits(s, 11, 2) || s[13] != ':' || !Digits(s, 14, 2) ||
                       s[16] != ':' || !Digits(s, 17, 2) || Number(s, 11, 2) > 23 ||
                       Number(s, 14, 2) > 59 || Number(s, 17, 2) > 59))
-        return {};
-    char text[19] = {s[8], s[9], '.', s[5], s[6], '.', s[0], s[1], s[2], s[3]};
-    std::size_t size = 10;
-    if (withTime && !dateOnly) {
-        text[10] = ' ';
-        for (std::size_t i = 0; i < 8; ++i)
-            text[11 + i] = s[11 + i];
-        size = 19;
-    }
-    return QString::fromLatin1(text, qsizetype(size));
+        return 0;
+    const char date[10] = {s[8], s[9], '.', s[5], s[6], '.', s[0], s[1], s[2], s[3]};
+    std::copy(date, date + 10, text);
+    if (!withTime || dateOnly)
+        return 10;
+    text[10] = ' ';
+    std::copy(s.begin() + 11, s.begin() + 19, text + 11);
+    return 19;
 }
 
 } // namespace
@@ -290,6 +289,7 @@ ExportResult WriteExport(const Dataset& dataset, const ExportRequest& request,
         MakeSheetWriter(request.format, request.target, result.encoding);
     writer->begin(request.sheetName, sheetColumns, formats);
     std::vector<SheetCell> cells(index.size());
+    std::vector<char[19]> dateTexts(index.size()); // the shown dates of the row being written
     for (int r = 0; r < rows; ++r) {
         for (std::size_t c = 0; c < index.size(); ++c) {
             SheetCell& cell = cells[c];
@@ -327,10 +327,14 @@ ExportResult WriteExport(const Dataset& dataset, const ExportRequest& request,
                     cell.text = dataset.valueText(r, col);
                 continue;
             }
-            cell.text = type == CellType::Text
-                            ? QuickDateText(dataset.textBytes(r, col), withTime[c])
-                            : QString();
-            if (cell.text.isEmpty())
+            char(&buffer)[19] = dateTexts[c];
+            const std::size_t size =
+                type == CellType::Text
+                    ? QuickDateText(dataset.textBytes(r, col), withTime[c], buffer)
+                    : 0;
+            if (size > 0)
+                cell.utf8 = std::string_view(buffer, size);
+            else
                 cell.text = texts.text(dataset, r, col);
         }
         writer->row(cells);
