@@ -24,12 +24,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
 #include <xlsxwriter.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <time.h>
 #include <vector>
@@ -38,10 +38,22 @@ using namespace tessarel;
 
 namespace {
 
-long PeakRssKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+// A value of /proc/self/status in KiB ("VmRSS", "VmHWM").
+long StatusKiB(const char* key) {
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qsizetype(std::strlen(key)) + 1).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// Starts a new peak: the high-water mark drops to what the process holds now.
+void ResetPeakRss() {
+    QFile f("/proc/self/clear_refs");
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
 }
 
 // Master rows and receipts made by SQLite itself from a counter.
@@ -240,7 +252,8 @@ int main(int argc, char** argv) {
     };
     const QString out = temp.path() + "/out";
     QDir().mkpath(out);
-    const long beforeExport = PeakRssKiB();
+    ResetPeakRss();
+    const long beforeExport = StatusKiB("VmRSS");
 
     const ExportFormat formats[] = {ExportFormat::Xlsx, ExportFormat::Ods, ExportFormat::Csv,
                                     ExportFormat::Xml};
@@ -263,7 +276,7 @@ int main(int argc, char** argv) {
             r.columns = columns;
             ours[f].push_back(Measure([&] { WriteExport(ds, r); }));
         }
-    const long afterExport = PeakRssKiB();
+    const long peakExport = StatusKiB("VmHWM");
 
     // The same cells as the grid shows them, made once before the raw loops run.
     DisplayTexts texts;
@@ -300,9 +313,9 @@ int main(int argc, char** argv) {
                     oc / bc, QFileInfo(out + "/ours" + ext).size() / 1048576.0,
                     QFileInfo(out + "/raw" + ext).size() / 1048576.0);
     }
-    std::printf("dataset: %.1f MiB held; peak RSS before exports %.1f MiB, after %.1f MiB "
-                "(+%.1f MiB)\n",
-                ds.memoryUsage() / 1048576.0, beforeExport / 1024.0, afterExport / 1024.0,
-                (afterExport - beforeExport) / 1024.0);
+    std::printf("dataset: %.1f MiB held; RSS with the dataset open %.1f MiB, peak during the "
+                "exports %.1f MiB (+%.1f MiB)\n",
+                ds.memoryUsage() / 1048576.0, beforeExport / 1024.0, peakExport / 1024.0,
+                (peakExport - beforeExport) / 1024.0);
     return 0;
 }
