@@ -12,6 +12,7 @@ PACKAGES=(
   xvfb xauth imagemagick fonts-dejavu-core fonts-liberation poppler-utils xdg-utils
   xdotool openbox qt6-translations-l10n
   zip unzip ccache
+  libreoffice-calc-nogui
   clang libclang-rt-14-dev
 )
 

@@ -8,6 +8,8 @@
 #include "app/ui/SingleInstance.h"
 #include "app/ui/SplashForm.h"
 #include "db/TDM.h"
+#include "masterdata/ui/DatasetListing.h"
+#include "reports/ui/ExportDialogs.h"
 #include "widgets/PictureList.h"
 
 #include <QApplication>
@@ -43,6 +45,11 @@ int main(int argc, char** argv) {
         else if (SplashForm* splash = CurrentSplash())
             BringWindowToFront(splash); // the main window is not shown before the splash ends
     });
+
+    TFormDBDatasetListing::exportListing = [](QWidget* owner, TDM&, DBGrid& grid, tDatasetType kind,
+                                              const QString& fileName) {
+        ExportGrid(owner, grid, kind, fileName);
+    };
 
     SetProcessFormats();
     if (!InitFolders(MissingLedger::Ask))

@@ -21,6 +21,21 @@
 
 namespace tessarel::cli {
 
+// A program message on one line: every run of line breaks becomes one blank.
+QString OneLine(const QString& text) {
+    static const QRegularExpression breaks(QStringLiteral("[\r\n]+"));
+    return QString(text).replace(breaks, QStringLiteral(" "));
+}
+
+// Prints what a run wrote and hands on its exit code.
+int Print(const CommandOutput& output, int code) {
+    for (const QString& line : output.out)
+        PrintOut(line);
+    for (const QString& line : output.err)
+        PrintErr(line);
+    return code;
+}
+
 namespace {
 
 const char* const kListHelp = "Aufruf: tessarel-cli list ART\n"
@@ -81,12 +96,6 @@ QString FromTsv(const QString& text) {
         out += c;
     }
     return out;
-}
-
-// A program message on one line: every run of line breaks becomes one blank.
-QString OneLine(const QString& text) {
-    static const QRegularExpression breaks(QStringLiteral("[\r\n]+"));
-    return QString(text).replace(breaks, QStringLiteral(" "));
 }
 
 bool WantsHelp(const QStringList& args, const char* help, CommandOutput& output) {
@@ -290,15 +299,6 @@ QString FindingDate(const DateValue& date) {
     if (date.valid())
         return date.date.toString(QStringLiteral("yyyy-MM-dd"));
     return TsvText(date.text);
-}
-
-// Prints what a run wrote and hands on its exit code.
-int Print(const CommandOutput& output, int code) {
-    for (const QString& line : output.out)
-        PrintOut(line);
-    for (const QString& line : output.err)
-        PrintErr(line);
-    return code;
 }
 
 // Usage check, start-up with login, the run over the data module.

@@ -19,6 +19,11 @@ struct CommandOutput {
     QStringList err;
 };
 
+// A program message on one line: every run of line breaks becomes one blank.
+QString OneLine(const QString& text);
+// Prints what a run wrote (standard output, then standard error) and hands on the exit code.
+int Print(const CommandOutput& output, int code);
+
 // The runs over an open data module; args without the command name. Each returns the
 // exit code; usage errors (2) come before anything is read or written.
 int RunList(TDM& dm, const QStringList& args, CommandOutput& output);

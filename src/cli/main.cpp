@@ -6,6 +6,7 @@
 #include "cli/CodesCommands.h"
 #include "cli/DataCommands.h"
 #include "cli/FeemCommands.h"
+#include "cli/ExportCommands.h"
 #include "cli/MasterDataCommands.h"
 #include "cli/StockCommands.h"
 #include "cli/StockListCommands.h"
@@ -57,7 +58,10 @@ const char* const kUsage =
     "                         Lieferdatei (XML/ZIP) lesen und ausgeben, ohne Datenbank\n"
     "  feem-import-receipt DATEI --storekeeper ID|from-file --supplier ID|from-file\n"
     "                      [--create-missing] [--accept-unknown-format] [--dry-run]\n"
-    "                         Lieferdatei als Lagereingang einlesen, alles oder nichts";
+    "                         Lieferdatei als Lagereingang einlesen, alles oder nichts\n"
+    "  export ART [--view N|--store N] [--from DATUM --to DATUM] [--columns FELD[=Titel],...]\n"
+    "         [--format xlsx|xml|ods|csv] (--out DATEI | --out-dir ORDNER) [--force]\n"
+    "                         Liste als Excel-, XML-, ODS- oder CSV-Datei ausgeben";
 }
 
 int main(int argc, char** argv) {
@@ -86,6 +90,7 @@ int main(int argc, char** argv) {
         {"templates", CmdTemplates},
         {"feem-dump", CmdFeemDump},
         {"feem-import-receipt", CmdFeemImportReceipt},
+        {"export", CmdExport},
     };
     if (args.isEmpty() || !commands.count(args.first())) {
         PrintErr(kUsage);
