@@ -13,7 +13,7 @@
 
 namespace tessarel::test {
 
-// Pages that draw a frame only, and remember nothing but their count and size.
+// Pages that draw a frame only and know no text but their own page number.
 class FramePages : public report::ReportPages {
 public:
     explicit FramePages(int count) : count_(count) {}
@@ -22,7 +22,12 @@ public:
     void paintPage(int index, QPainter& painter) const override {
         painter.drawRect(QRectF(20 + index, 20, 100, 50));
     }
-    QList<QRectF> findText(int, const QString&, Qt::CaseSensitivity) const override { return {}; }
+    // Each page holds the one text "Seite N".
+    QList<QRectF> findText(int index, const QString& text, Qt::CaseSensitivity cs) const override {
+        if (text.compare(QStringLiteral("Seite %1").arg(index + 1), cs) == 0)
+            return {QRectF(20, 20, 100, 50)};
+        return {};
+    }
 
 private:
     int count_;
