@@ -6,12 +6,15 @@
 #include "cli/CodesCommands.h"
 #include "cli/DataCommands.h"
 #include "cli/MasterDataCommands.h"
+#include "cli/ReportCommands.h"
 #include "cli/StockCommands.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <functional>
 #include <map>
+#include <memory>
 
 using namespace tessarel::cli;
 
@@ -44,11 +47,36 @@ const char* const kUsage =
     "  book AUSGANG_ID...     Lagerausgänge buchen, alle oder keiner\n"
     "  unbook AUSGANG_ID...   Gebuchte Lagerausgänge wieder öffnen, alle oder keiner\n"
     "  delete-receipts LAGER_ID...\n"
-    "                         Lagereingänge ohne Lagerausgang löschen, alle oder keiner";
+    "                         Lagereingänge ohne Lagerausgang löschen, alle oder keiner\n"
+    "  report ART [--view N] [--store N] [--ids ID,...] [--template DATEI]\n"
+    "         (--archive | --out DATEI.pdf [--force])\n"
+    "                         Ausdruck als PDF (Ausgabeschein, Verbrauch, Listen)";
+
+// The command word: the first argument that is not the login's "--user NAME".
+QString CommandWord(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--user") {
+            ++i;
+            continue;
+        }
+        return QString::fromLocal8Bit(argv[i]);
+    }
+    return {};
 }
+} // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // Printouts lay out and draw text, which needs the GUI application; without a display
+    // it runs on the offscreen platform.
+    std::unique_ptr<QCoreApplication> application;
+    if (CommandWord(argc, argv) == QLatin1String("report")) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication& app = *application;
     QStringList args = app.arguments().mid(1);
     QString user;
     if (TakeOption(args, "--user", user))
@@ -70,6 +98,7 @@ int main(int argc, char** argv) {
         {"book", CmdBook},
         {"unbook", CmdUnbook},
         {"delete-receipts", CmdDeleteReceipts},
+        {"report", CmdReport},
     };
     if (args.isEmpty() || !commands.count(args.first())) {
         PrintErr(kUsage);

@@ -9,6 +9,7 @@
 #include "support/DataModuleFixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPainter>
 
 namespace tessarel::test {
@@ -114,6 +115,17 @@ protected:
     void TearDown() override {
         report::SetReportEngine({});
         DataModuleTest::TearDown();
+    }
+
+    // Writes a small file as an earlier one found under a name.
+    static void WriteFile(const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    static QByteArray ReadAll(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
     // The PDF files under a folder, relative to it, sorted.

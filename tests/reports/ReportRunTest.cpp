@@ -18,11 +18,6 @@ using namespace tessarel::test;
 
 namespace {
 
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 struct JobCase {
     const char* name;
     int tag;
@@ -190,10 +185,7 @@ TEST_F(ReportLedgerTest, TwoPrintoutsInOneSecondOrAfterTheClockWentBackKeepBothC
 TEST_F(ReportLedgerTest, AFileThatAppearsUnderTheArchiveNameIsNeverReplaced) {
     struct Intruder : ScriptedPreviewer {
         void showPreview(PreviewSession& session) override {
-            QFile other(session.archivePath());
-            other.open(QIODevice::WriteOnly);
-            other.write("earlier record");
-            other.close();
+            WriteFile(session.archivePath(), "earlier record");
             printResults.push_back(session.printed());
         }
     } intruder;
@@ -305,10 +297,7 @@ TEST_F(ReportLedgerTest, SaveAsProposesTheDocumentsFolderAndTheArchiveNameIsNeve
 
 TEST_F(ReportLedgerTest, ACopyElsewhereReplacesWhatTheUserAgreedToReplace) {
     const QString target = folder.root() + "/Kopie.pdf";
-    QFile old(target);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("old");
-    old.close();
+    WriteFile(target, "old");
     previewer.saveAs = target;
     PrintReport(*dm, PrintRequest{30, tdsLager, 0, 0, {}, {}}, previewer);
     EXPECT_TRUE(ReadAll(target).startsWith("%PDF-"));
