@@ -39,16 +39,15 @@ namespace {
 struct KindInfo {
     ReportKind kind;
     const char* templateFile;
-    int logoTag;
     QString AppPaths::*printsDir;
 };
 
 const KindInfo kKinds[] = {
-    {ReportKind::Ausgabeschein, "Ausgabeschein.fr3", 10, &AppPaths::printsAusgabescheineDir},
-    {ReportKind::Verbrauch, "Verbrauch.fr3", 20, &AppPaths::printsVerbrauchDir},
-    {ReportKind::Lagerausgang, "Lagerausgang.fr3", 60, &AppPaths::printsAusgangDir},
-    {ReportKind::Lagereingang, "Lagereingang.fr3", 50, &AppPaths::printsEingangDir},
-    {ReportKind::Lagerbestand, "Lagerbestand.fr3", 40, &AppPaths::printsLagerDir},
+    {ReportKind::Ausgabeschein, "Ausgabeschein.fr3", &AppPaths::printsAusgabescheineDir},
+    {ReportKind::Verbrauch, "Verbrauch.fr3", &AppPaths::printsVerbrauchDir},
+    {ReportKind::Lagerausgang, "Lagerausgang.fr3", &AppPaths::printsAusgangDir},
+    {ReportKind::Lagereingang, "Lagereingang.fr3", &AppPaths::printsEingangDir},
+    {ReportKind::Lagerbestand, "Lagerbestand.fr3", &AppPaths::printsLagerDir},
 };
 
 const KindInfo& InfoOf(ReportKind kind) {
@@ -210,7 +209,6 @@ ReportJob MakeReportJob(ReportKind kind, int view, int store, const AppPaths& pa
     job.kind = kind;
     job.templatePath = paths.reportsDir + u'/' + QString::fromLatin1(info.templateFile);
     job.printsDir = paths.*(info.printsDir);
-    job.logoTag = info.logoTag;
     const int v = std::clamp(view, 0, 2);
     switch (kind) {
     case ReportKind::Ausgabeschein:
@@ -354,7 +352,7 @@ QString PrintErrorText(const QString& message) {
 }
 
 ReportOutcome DoReport(TDM& dm, const QString& reportName, const QString& pdfName, Dataset& dataset,
-                       int logoTag, ReportPreviewer& previewer) {
+                       ReportPreviewer& previewer) {
     ReportState& state = CurrentReportState();
     state.printed = false;
     if (!dataset.isOpen())
@@ -378,7 +376,7 @@ ReportOutcome DoReport(TDM& dm, const QString& reportName, const QString& pdfNam
     const ReportVariables variables(state, CurrentSettings(), LoadOperatorIdentity(dm.Connection),
                                     Paths().appTitle);
     const DatasetRows rows(dataset);
-    const LogoPictures pictures(dm, logoTag);
+    const LogoPictures pictures(dm);
     ReportInputs inputs;
     inputs.variables = &variables;
     inputs.rows = &rows;
@@ -400,8 +398,7 @@ ReportOutcome DoReport(TDM& dm, const QString& reportName, const QString& pdfNam
 }
 
 ReportOutcome SelectedRowsReport(TDM& dm, const QString& reportName, const QString& pdfName,
-                                 const std::vector<qint64>& ids, int logoTag,
-                                 ReportPreviewer& previewer) {
+                                 const std::vector<qint64>& ids, ReportPreviewer& previewer) {
     dm.ClearLagerausgangTemp();
     CurrentReportState().printed = false;
     std::vector<int> rows;
@@ -420,7 +417,7 @@ ReportOutcome SelectedRowsReport(TDM& dm, const QString& reportName, const QStri
     // fixed order.
     temp.setMacro("ORDER", "ORDER BY AUSGANG ASC, wa.ID ASC");
     temp.open();
-    return DoReport(dm, reportName, pdfName, temp, logoTag, previewer);
+    return DoReport(dm, reportName, pdfName, temp, previewer);
 }
 
 ReportOutcome PrintReport(TDM& dm, const PrintRequest& request, ReportPreviewer& previewer) {
@@ -439,13 +436,12 @@ ReportOutcome PrintReport(TDM& dm, const PrintRequest& request, ReportPreviewer&
     if (*kind == ReportKind::Ausgabeschein || *kind == ReportKind::Verbrauch) {
         if (request.markedIds.empty())
             throw TessarelError(QStringLiteral("Es sind keine Lagerausgänge markiert."));
-        return SelectedRowsReport(dm, job.templatePath, archive.path, request.markedIds,
-                                  job.logoTag, previewer);
+        return SelectedRowsReport(dm, job.templatePath, archive.path, request.markedIds, previewer);
     }
     Dataset* dataset = dm.GetDataSet(request.kind);
     if (!dataset)
         throw TessarelError(QStringLiteral("Für diese Liste gibt es keinen Ausdruck."));
-    return DoReport(dm, job.templatePath, archive.path, *dataset, job.logoTag, previewer);
+    return DoReport(dm, job.templatePath, archive.path, *dataset, previewer);
 }
 
 // --- preview state -------------------------------------------------------------------------

@@ -50,7 +50,6 @@ struct ReportJob {
     QString lagerzusatzinfo; // the view's text for the lists, else empty
     QString lagerInfo;       // the store's caption for the stock list, else empty
     QString printsDir;       // the print folder of the kind
-    int logoTag = 0;         // LOGOS ID of ImgIcon
 };
 // view: 0..2 of the listing's tabs; store: 0 "Alle Lager", 1..4 "Lager1".."Lager4".
 ReportJob MakeReportJob(ReportKind kind, int view, int store, const AppPaths& paths);
@@ -144,15 +143,14 @@ struct ReportOutcome {
 };
 
 // Runs one report over the rows of an open dataset: the template, the archive path (empty:
-// no copy), the LOGOS ID of its logo. The dataset returns to its row and its controls follow
+// no copy). The dataset returns to its row and its controls follow
 // again on every path.
 ReportOutcome DoReport(TDM& dm, const QString& reportName, const QString& pdfName, Dataset& dataset,
                        int logoTag, ReportPreviewer& previewer);
 // The same over issue rows (IDs in the listing's order): copied into LAGERTEMP, which
 // refuses rows of different issuers or recipients, and printed in issue order.
 ReportOutcome SelectedRowsReport(TDM& dm, const QString& reportName, const QString& pdfName,
-                                 const std::vector<qint64>& ids, int logoTag,
-                                 ReportPreviewer& previewer);
+                                 const std::vector<qint64>& ids, ReportPreviewer& previewer);
 
 struct PrintRequest {
     int printTag = 0;

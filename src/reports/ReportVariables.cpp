@@ -104,11 +104,7 @@ QString ExemptRecipientText(const RowSource& rows, qsizetype row) {
            QString::fromUtf8(kNoPermitNeeded);
 }
 
-LogoPictures::LogoPictures(TDM& dm, int logoTag) : dm_(dm), logoTag_(logoTag) {}
-
 QImage LogoPictures::picture(const QString& name) const {
-    if (name.compare(QLatin1String("ImgIcon"), Qt::CaseInsensitive) == 0)
-        return logoTag_ > 0 ? load(logoTag_) : QImage();
     bool ok = false;
     const int id = name.trimmed().toInt(&ok);
     return ok && id > 0 ? load(id) : QImage();

@@ -77,18 +77,17 @@ bool IsExemptRecipient(const RowSource& rows, qsizetype row);
 // when the recipient needs a permit.
 QString ExemptRecipientText(const RowSource& rows, qsizetype row);
 
-// The logo of the printout: "ImgIcon" (and the LOGOS ID as text) give the PNG of that
-// LOGOS row. A row without a picture, or one that is no readable PNG, gives a null image,
-// so the template's own picture stays and printing goes on.
+// The logos by their LOGOS ID as text (the tag of the template's picture). A row without a
+// picture, or one that is no readable PNG, gives a null image, so the template's own
+// picture stays and printing goes on.
 class LogoPictures : public PictureSource {
 public:
-    LogoPictures(TDM& dm, int logoTag);
+    explicit LogoPictures(TDM& dm) : dm_(dm) {}
     QImage picture(const QString& name) const override;
 
 private:
     QImage load(int id) const;
     TDM& dm_;
-    int logoTag_;
     mutable QHash<int, QImage> cache_;
 };
 

@@ -150,9 +150,10 @@ TEST_F(ReportLedgerTest, BrokenOrMissingLogoIsLeftOutAndAGoodOneIsGiven) {
     set.bind(1, QString::fromLatin1(bytes.toHex())).bind(2, 10).exec();
     set.reset();
     set.bind(1, "00ff00ff").bind(2, 20).exec();
-    EXPECT_EQ(LogoPictures(*dm, 10).picture("ImgIcon").size(), QSize(4, 3));
-    EXPECT_TRUE(LogoPictures(*dm, 40).picture("imgicon").isNull()) << "no picture stored";
-    EXPECT_TRUE(LogoPictures(*dm, 20).picture("ImgIcon").isNull()) << "no PNG";
-    EXPECT_TRUE(LogoPictures(*dm, 99).picture("ImgIcon").isNull()) << "no row";
-    EXPECT_EQ(LogoPictures(*dm, 0).picture("10").size(), QSize(4, 3)) << "by LOGOS ID";
+    const LogoPictures logos(*dm);
+    EXPECT_EQ(logos.picture("10").size(), QSize(4, 3));
+    EXPECT_TRUE(logos.picture("40").isNull()) << "no picture stored";
+    EXPECT_TRUE(logos.picture("20").isNull()) << "no PNG";
+    EXPECT_TRUE(logos.picture("99").isNull()) << "no row";
+    EXPECT_TRUE(logos.picture("ImgIcon").isNull()) << "the template's tag decides, not its name";
 }
