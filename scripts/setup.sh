@@ -9,7 +9,7 @@ PACKAGES=(
   libsqlcipher-dev sqlcipher
   libzip-dev zlib1g-dev libpugixml-dev libxlsxwriter-dev libfreexl-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth imagemagick fonts-dejavu-core xdg-utils
+  xvfb xauth imagemagick fonts-dejavu-core fonts-liberation poppler-utils xdg-utils
   xdotool openbox qt6-translations-l10n
   zip unzip
   clang libclang-rt-14-dev

@@ -8,6 +8,7 @@
 #include "cli/MasterDataCommands.h"
 #include "cli/ReportCommands.h"
 #include "cli/StockCommands.h"
+#include "cli/TemplateCommands.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -50,7 +51,10 @@ const char* const kUsage =
     "                         Lagereingänge ohne Lagerausgang löschen, alle oder keiner\n"
     "  report ART [--view N] [--store N] [--ids ID,...] [--template DATEI]\n"
     "         (--archive | --out DATEI.pdf [--force])\n"
-    "                         Ausdruck als PDF (Ausgabeschein, Verbrauch, Listen)";
+    "                         Ausdruck als PDF (Ausgabeschein, Verbrauch, Listen)\n"
+    "  templates [--check] [--restore NAME | --restore-all]\n"
+    "                         Berichtsvorlagen prüfen oder die eingebaute Vorlage\n"
+    "                         zurückholen (die eigene bleibt als NAME.bak-DATUM erhalten)";
 
 // The command word: the first argument that is not the login's "--user NAME".
 QString CommandWord(int argc, char** argv) {
@@ -99,6 +103,7 @@ int main(int argc, char** argv) {
         {"unbook", CmdUnbook},
         {"delete-receipts", CmdDeleteReceipts},
         {"report", CmdReport},
+        {"templates", CmdTemplates},
     };
     if (args.isEmpty() || !commands.count(args.first())) {
         PrintErr(kUsage);

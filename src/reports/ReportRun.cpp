@@ -12,15 +12,14 @@
 #include "db/Dataset.h"
 #include "db/TDM.h"
 #include "masterdata/OperatorIdentity.h"
+#include "reports/ReportLayout.h"
+#include "reports/ReportPdf.h"
+#include "reports/TemplateFiles.h"
 #include "stock/Transfers.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -61,15 +60,19 @@ constexpr const char* kPreviewSection = "FormPreview";
 constexpr const char* kZoomKey = "Report_PreviewOptions_Zoom";
 constexpr const char* kZoomModeKey = "Report_PreviewOptions_ZoomMode";
 
-// Until the template engine is linked in, no template can be prepared.
-std::unique_ptr<ReportPages> NoEngine(const QString& templatePath, const ReportInputs&,
-                                      const TemplateAdjustments&) {
-    throw TessarelError(QStringLiteral("Die Berichtsvorlage %1 kann nicht verarbeitet werden.")
-                            .arg(QDir::toNativeSeparators(templatePath)));
+// The template file (restored from its default when missing), the recipient text of a
+// recipient who needs no permit, then the layout.
+std::unique_ptr<ReportPages> BuiltInEngine(const QString& templatePath, const ReportInputs& inputs,
+                                           const TemplateAdjustments& adjust) {
+    LoadedTemplate loaded = LoadTemplateForPrinting(templatePath);
+    if (adjust.exemptRecipient)
+        loaded.report.setItemText(QStringLiteral("ReportDatasetEMPFAENGER"),
+                                  ExemptRecipientTemplateText());
+    return PrepareReport(loaded.report, inputs);
 }
 
 ReportEngine& EngineSlot() {
-    static ReportEngine engine = NoEngine;
+    static ReportEngine engine = BuiltInEngine;
     return engine;
 }
 
@@ -98,46 +101,13 @@ void RenameNoReplace(const QString& from, const QString& to) {
 #endif
 }
 
-QByteArray XmpPacket(const QString& title) {
-    const QString escaped = title.toHtmlEscaped();
-    return QStringLiteral(
-               "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>"
-               "<x:xmpmeta xmlns:x='adobe:ns:meta/'>"
-               "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
-               "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/' "
-               "xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmlns:pdf='http://ns.adobe.com/pdf/1.3/'>"
-               "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>%1</rdf:li></rdf:Alt></dc:title>"
-               "<dc:description><rdf:Alt><rdf:li xml:lang='x-default'>PDF Export</rdf:li>"
-               "</rdf:Alt></dc:description>"
-               "<xmp:CreatorTool>%2</xmp:CreatorTool>"
-               "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>")
-        .arg(escaped, QString::fromLatin1(kProductName))
-        .toUtf8();
-}
-
 // Paints every page into the open file; throws when the file could not take it all.
 void PaintPdf(const ReportPages& pages, QFile& file, const QString& title) {
-    QPdfWriter writer(&file);
-    writer.setTitle(title);
-    writer.setCreator(QString::fromLatin1(kProductName));
-    writer.setDocumentXmpMetadata(XmpPacket(title));
-    writer.setResolution(1200);
-    const QSizeF size = pages.pageSize();
-    writer.setPageSize(QPageSize(size, QPageSize::Point));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        FailCopy(file.fileName(), EIO);
-    for (int i = 0; i < pages.pageCount(); ++i) {
-        if (i > 0)
-            writer.newPage();
-        painter.save();
-        painter.scale(writer.width() / size.width(), writer.height() / size.height());
-        pages.paintPage(i, painter);
-        painter.restore();
-    }
-    painter.end();
-    if (file.error() != QFileDevice::NoError || !file.flush())
+    PdfOptions options;
+    options.title = title;
+    options.creator = QString::fromLatin1(kProductName);
+    if (!WriteReportPdf(pages, file, options) || file.error() != QFileDevice::NoError ||
+        !file.flush())
         FailCopy(file.fileName(), ENOSPC);
 }
 
@@ -335,7 +305,7 @@ void PreviewSession::saveCopy(const QString& path) {
 // --- runs ----------------------------------------------------------------------------------
 
 void SetReportEngine(ReportEngine engine) {
-    EngineSlot() = engine ? std::move(engine) : ReportEngine(NoEngine);
+    EngineSlot() = engine ? std::move(engine) : ReportEngine(BuiltInEngine);
 }
 
 const ReportEngine& CurrentReportEngine() {

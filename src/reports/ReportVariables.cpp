@@ -4,6 +4,7 @@
 #include "app/ProgramSettings.h"
 #include "db/Dataset.h"
 #include "db/TDM.h"
+#include "reports/ReportExpression.h"
 
 namespace tessarel::report {
 
@@ -23,10 +24,6 @@ QString ExemptRecipientTemplateText() {
                           "\r[ReportDataset.\"EMPFAENGER_PLZ\"] [ReportDataset.\"EMPFAENGER_ORT\"]"
                           "\r") +
            QString::fromUtf8(kNoPermitNeeded);
-}
-
-int ClampDecimals(int decimals) {
-    return std::clamp(decimals, 0, 4);
 }
 
 ReportVariables::ReportVariables(const ReportState& state, const ProgramSettings& settings,

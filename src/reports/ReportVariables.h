@@ -52,9 +52,6 @@ private:
     int decimalsNem_;
 };
 
-// The settings' decimals as printed: 0..4, whatever the row holds.
-int ClampDecimals(int decimals);
-
 // The rows of an open dataset in its current order. Besides the dataset's fields it
 // answers "EMPFAENGER_SPRENGG_TEXT": for a row whose recipient needs no permit the
 // recipient's name, address and kNoPermitNeeded, decided for that row; NULL otherwise.

@@ -4,6 +4,8 @@
 
 #include "cli/ReportCommands.h"
 #include "app/AppPaths.h"
+#include "masterdata/OperatorIdentity.h"
+#include "reports/ReportFixture.h"
 #include "reports/ReportLedger.h"
 
 #include <QFile>
@@ -103,4 +105,47 @@ TEST_F(ReportCommand, OutReplacesAnExistingFileOnlyWithForce) {
     EXPECT_EQ(out, (QStringList{"Nummer: LB20261213-100000", "Seiten: 2", "Datei: " + target}));
     EXPECT_TRUE(ReadAll(target).startsWith("%PDF-"));
     EXPECT_TRUE(QDir(Paths().printsLagerDir + "/2026").isEmpty()) << "--out alone archives nothing";
+}
+
+namespace {
+
+// Runs the real engine over the shipped templates, for the operator below.
+class ReportGolden : public ReportCommand {
+protected:
+    void SetUp() override {
+        ReportCommand::SetUp();
+        report::SetReportEngine({});
+        OperatorIdentity o = Operator("E-123");
+        o.erlaubnisAussteller = "Landesdirektion Sachsen";
+        SaveOperatorIdentity(dm->Connection, o);
+    }
+    // The PDF's text, one line per printed line with runs of blanks made one, so the
+    // comparison does not hang on column positions.
+    static QString Text(const QString& pdf) {
+        QStringList lines;
+        for (const QString& line : PdfText(pdf).split(u'\n')) {
+            const QString simple = line.simplified();
+            if (!simple.isEmpty())
+                lines << simple;
+        }
+        return lines.join(u'\n') + u'\n';
+    }
+    static QString Golden(const char* name) {
+        QFile f(QStringLiteral(TESSAREL_FIXTURES "/cli/") + name);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+};
+
+} // namespace
+
+TEST_F(ReportGolden, SlipForARecipientWithoutPermitReadsAsTyped) {
+    ASSERT_EQ(run({"ausgabeschein", "--ids", "26", "--archive"}), 0)
+        << err.join("\n").toStdString();
+    EXPECT_EQ(Text(Paths().printsAusgabescheineDir + "/2026/AS20261213-100000.pdf"),
+              Golden("report_ausgabeschein.txt"));
+}
+
+TEST_F(ReportGolden, ReceiptListOfTakenUnits) {
+    ASSERT_EQ(run({"lagereingang", "--view", "1", "--out", folder.root() + "/liste.pdf"}), 0);
+    EXPECT_EQ(Text(folder.root() + "/liste.pdf"), Golden("report_lagereingang.txt"));
 }

@@ -5,6 +5,7 @@
 
 #include "db/Connection.h"
 #include "db/TDM.h"
+#include "masterdata/OperatorIdentity.h"
 #include "reports/ReportRun.h"
 #include "support/DataModuleFixture.h"
 
@@ -33,6 +34,20 @@ public:
 private:
     int count_;
 };
+
+// The operator of the printouts, with brackets in the name that must print as typed.
+inline OperatorIdentity Operator(const QString& permit) {
+    OperatorIdentity o;
+    o.name = "Steinbruch [Number] GmbH";
+    o.strasse = "Bergweg 5";
+    o.plz = "01067";
+    o.ort = "Dresden";
+    o.land = "Deutschland";
+    o.erlaubnis = permit;
+    o.erlaubnisDatum = QDate(2025, 4, 1);
+    o.erlaubnisAussteller = "Landesdirektion";
+    return o;
+}
 
 // What the fake engine saw of a run.
 struct EngineCall {

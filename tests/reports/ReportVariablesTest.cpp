@@ -15,19 +15,6 @@ using namespace tessarel::test;
 
 namespace {
 
-OperatorIdentity Operator(const QString& permit) {
-    OperatorIdentity o;
-    o.name = "Steinbruch [Number] GmbH";
-    o.strasse = "Bergweg 5";
-    o.plz = "01067";
-    o.ort = "Dresden";
-    o.land = "Deutschland";
-    o.erlaubnis = permit;
-    o.erlaubnisDatum = QDate(2025, 4, 1);
-    o.erlaubnisAussteller = "Landesdirektion";
-    return o;
-}
-
 QString Answer(const VariableSource& source, const QString& name) {
     QVariant v;
     return source.variable(name, v) ? v.toString() : QStringLiteral("<none>");
