@@ -42,6 +42,12 @@ QPushButton* ToolButton(const QString& text, const char* name, const QString& hi
     b->setToolTip(hint);
     b->setAutoDefault(false);
     b->setFocusPolicy(Qt::TabFocus);
+    b->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    // Symbol buttons stay narrow; texts take what they need.
+    if (text.size() <= 2)
+        b->setMaximumWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("M")) * 3 + 8);
+    else
+        b->setMaximumWidth(b->sizeHint().width());
     return b;
 }
 } // namespace
@@ -140,7 +146,8 @@ ReportPreview::ReportPreview(PreviewSession& session, QWidget* parent)
     findEdit_->setObjectName("edFind");
     findEdit_->setPlaceholderText("Suchen");
     findEdit_->setClearButtonEnabled(true);
-    findEdit_->setMaximumWidth(160);
+    findEdit_->setMinimumWidth(140);
+    findEdit_->setMaximumWidth(200);
     auto* find = ToolButton("&Suchen", "btnFind", "Suchen", this);
     auto* firstPage = ToolButton("|<", "btnFirstPage", "Erste Seite", this);
     auto* priorPage = ToolButton("<", "btnPriorPage", "Vorherige Seite", this);
