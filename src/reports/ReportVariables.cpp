@@ -66,24 +66,12 @@ bool ReportVariables::variable(const QString& name, QVariant& value) const {
     return true;
 }
 
-qsizetype DatasetRows::rowCount() const {
-    return dataset_.isOpen() ? dataset_.rowCount() : 0;
-}
-
-bool DatasetRows::hasField(const QString& field) const {
-    return dataset_.hasField(field) ||
-           field.compare(QLatin1String(kExemptTextField), Qt::CaseInsensitive) == 0;
-}
-
 QVariant DatasetRows::value(qsizetype row, const QString& field) const {
-    if (row < 0 || row >= rowCount())
-        return {};
     if (field.compare(QLatin1String(kExemptTextField), Qt::CaseInsensitive) == 0) {
         const QString text = ExemptRecipientText(*this, row);
         return text.isEmpty() ? QVariant() : QVariant(text);
     }
-    const int column = dataset_.fieldIndex(field);
-    return column < 0 ? QVariant() : dataset_.value(int(row), column);
+    return rows_.value(row, field);
 }
 
 bool IsExemptRecipient(const RowSource& rows, qsizetype row) {

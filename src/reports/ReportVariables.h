@@ -4,6 +4,7 @@
 // Values are handed over as data; the engine prints them literally.
 
 #include "masterdata/OperatorIdentity.h"
+#include "reports/DatasetRowSource.h"
 #include "reports/ReportPages.h"
 
 #include <QHash>
@@ -57,13 +58,12 @@ private:
 // recipient's name, address and kNoPermitNeeded, decided for that row; NULL otherwise.
 class DatasetRows : public RowSource {
 public:
-    explicit DatasetRows(const Dataset& dataset) : dataset_(dataset) {}
-    qsizetype rowCount() const override;
+    explicit DatasetRows(const Dataset& dataset) : rows_(dataset) {}
+    qsizetype rowCount() const override { return rows_.rowCount(); }
     QVariant value(qsizetype row, const QString& field) const override;
-    bool hasField(const QString& field) const;
 
 private:
-    const Dataset& dataset_;
+    DatasetRowSource rows_;
 };
 
 inline constexpr const char* kExemptTextField = "EMPFAENGER_SPRENGG_TEXT";
