@@ -206,6 +206,8 @@ int RunReport(TDM& dm, const QStringList& args, const ReportOutput& output) {
         output.err(ForTerminal(report::PrintErrorText(ErrorMessageOf(e))));
         return 1;
     }
+    if (!outcome.note.isEmpty())
+        output.err(QStringLiteral("Hinweis: ") + ForTerminal(outcome.note));
     output.out(QStringLiteral("Nummer: ") + outcome.number);
     output.out(QStringLiteral("Seiten: %1").arg(outcome.pages));
     if (previewer.archived && !outcome.archivePath.isEmpty())

@@ -65,6 +65,7 @@ constexpr const char* kZoomModeKey = "Report_PreviewOptions_ZoomMode";
 std::unique_ptr<ReportPages> BuiltInEngine(const QString& templatePath, const ReportInputs& inputs,
                                            const TemplateAdjustments& adjust) {
     LoadedTemplate loaded = LoadTemplateForPrinting(templatePath);
+    CurrentReportState().templateNote = loaded.note;
     if (adjust.exemptRecipient)
         loaded.report.setItemText(QStringLiteral("ReportDatasetEMPFAENGER"),
                                   ExemptRecipientTemplateText());
@@ -325,6 +326,7 @@ ReportOutcome DoReport(TDM& dm, const QString& reportName, const QString& pdfNam
                        ReportPreviewer& previewer) {
     ReportState& state = CurrentReportState();
     state.printed = false;
+    state.templateNote.clear();
     if (!dataset.isOpen())
         dataset.open();
     const int row = dataset.currentRow();
@@ -364,7 +366,8 @@ ReportOutcome DoReport(TDM& dm, const QString& reportName, const QString& pdfNam
                                 .arg(QDir::toNativeSeparators(reportName)));
     PreviewSession session(std::move(pages), state, pdfName, previewer);
     previewer.showPreview(session);
-    return {state.docNumber, session.pages().pageCount(), session.archived() ? pdfName : QString()};
+    return {state.docNumber, session.pages().pageCount(), session.archived() ? pdfName : QString(),
+            state.templateNote};
 }
 
 ReportOutcome SelectedRowsReport(TDM& dm, const QString& reportName, const QString& pdfName,

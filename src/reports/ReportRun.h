@@ -140,6 +140,7 @@ struct ReportOutcome {
     QString number;
     int pages = 0;
     QString archivePath; // empty when nothing was archived
+    QString note;        // why the built-in template was used, else empty
 };
 
 // Runs one report over the rows of an open dataset: the template, the archive path (empty:

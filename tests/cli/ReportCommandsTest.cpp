@@ -149,3 +149,14 @@ TEST_F(ReportGolden, ReceiptListOfTakenUnits) {
     ASSERT_EQ(run({"lagereingang", "--view", "1", "--out", folder.root() + "/liste.pdf"}), 0);
     EXPECT_EQ(Text(folder.root() + "/liste.pdf"), Golden("report_lagereingang.txt"));
 }
+
+TEST_F(ReportGolden, ATemplateOfAnotherFormatPrintsTheBuiltInOneAndSaysSo) {
+    const QString foreign = folder.root() + "/Lagerbestand.fr3";
+    WriteFile(foreign, "<?xml version=\"1.0\"?><TfrxReport Version=\"6.9\"/>");
+    ASSERT_EQ(run({"lagerbestand", "--template", foreign, "--archive"}), 0);
+    ASSERT_EQ(err.size(), 1);
+    EXPECT_TRUE(err[0].startsWith("Hinweis: Berichtsvorlage")) << err[0].toStdString();
+    EXPECT_TRUE(err[0].contains("fremdes Format"));
+    EXPECT_TRUE(
+        PdfText(Paths().printsLagerDir + "/2026/LB20261213-100000.pdf").contains("Lagerbestand"));
+}

@@ -184,6 +184,14 @@ ReportPreview::ReportPreview(PreviewSession& session, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addLayout(bar);
+    const QString note = CurrentReportState().templateNote;
+    if (!note.isEmpty()) {
+        auto* line = new QLabel(QString(note).replace(u'\r', u' '), this);
+        line->setObjectName("lblNote");
+        line->setWordWrap(true);
+        line->setStyleSheet("QLabel { background: #fff4c2; padding: 4px; }");
+        layout->addWidget(line);
+    }
     layout->addWidget(scroll_, 1);
 
     askPrint = [this](QPrinter& printer) {
