@@ -5,17 +5,20 @@
 #include "cli/CliCommon.h"
 #include "cli/CodesCommands.h"
 #include "cli/DataCommands.h"
-#include "cli/FeemCommands.h"
 #include "cli/ExportCommands.h"
+#include "cli/FeemCommands.h"
 #include "cli/MasterDataCommands.h"
+#include "cli/ReportCommands.h"
 #include "cli/StockCommands.h"
 #include "cli/StockListCommands.h"
 #include "cli/TemplateCommands.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <functional>
 #include <map>
+#include <memory>
 
 using namespace tessarel::cli;
 
@@ -51,6 +54,9 @@ const char* const kUsage =
     "  unbook AUSGANG_ID...   Gebuchte Lagerausgänge wieder öffnen, alle oder keiner\n"
     "  delete-receipts LAGER_ID...\n"
     "                         Lagereingänge ohne Lagerausgang löschen, alle oder keiner\n"
+    "  report ART [--view N] [--store N] [--ids ID,...] [--template DATEI]\n"
+    "         (--archive | --out DATEI.pdf [--force])\n"
+    "                         Ausdruck als PDF (Ausgabeschein, Verbrauch, Listen)\n"
     "  templates [--check] [--restore NAME | --restore-all]\n"
     "                         Berichtsvorlagen prüfen oder die eingebaute Vorlage\n"
     "                         zurückholen (die eigene bleibt als NAME.bak-DATUM erhalten)\n"
@@ -62,10 +68,32 @@ const char* const kUsage =
     "  export ART [--view N|--store N] [--from DATUM --to DATUM] [--columns FELD[=Titel],...]\n"
     "         [--format xlsx|xml|ods|csv] (--out DATEI | --out-dir ORDNER) [--force]\n"
     "                         Liste als Excel-, XML-, ODS- oder CSV-Datei ausgeben";
+
+// The command word: the first argument that is not the login's "--user NAME".
+QString CommandWord(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--user") {
+            ++i;
+            continue;
+        }
+        return QString::fromLocal8Bit(argv[i]);
+    }
+    return {};
 }
+} // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // Printouts lay out and draw text, which needs the GUI application; without a display
+    // it runs on the offscreen platform.
+    std::unique_ptr<QCoreApplication> application;
+    if (CommandWord(argc, argv) == QLatin1String("report")) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication& app = *application;
     QStringList args = app.arguments().mid(1);
     QString user;
     if (TakeOption(args, "--user", user))
@@ -87,6 +115,7 @@ int main(int argc, char** argv) {
         {"book", CmdBook},
         {"unbook", CmdUnbook},
         {"delete-receipts", CmdDeleteReceipts},
+        {"report", CmdReport},
         {"templates", CmdTemplates},
         {"feem-dump", CmdFeemDump},
         {"feem-import-receipt", CmdFeemImportReceipt},

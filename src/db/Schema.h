@@ -37,6 +37,11 @@ inline constexpr const char* kCreateLagerausgang =
 inline constexpr const char* kCreateLogos =
     R"sql(CREATE TABLE IF NOT EXISTS %s (ID int(11) NOT NULL PRIMARY KEY,NAME varchar(60) NOT NULL,ICONHEX text);)sql";
 
+// The keeper of the ledger (one row, ID 1): name, address and explosives permit, printed on
+// every document and written into delivery files.
+inline constexpr const char* kCreateBetreiber =
+    R"sql(CREATE TABLE IF NOT EXISTS BETREIBER (ID int(11) NOT NULL PRIMARY KEY,NAME varchar(60),STRASSE varchar(60),PLZ varchar(10),ORT varchar(60),LAND varchar(30),ERLAUBNIS varchar(60),ERLAUBNIS_DATUM date,ERLAUBNIS_AUSSTELLER varchar(100));)sql";
+
 inline constexpr const char* kSelectSimple =
     R"sql(SELECT *&CALC FROM %s &WHERE &GROUPBY &HAVING &ORDER &LIMIT;)sql";
 

@@ -473,6 +473,7 @@ void TDM::CreateTables(const QStringList& arguments) {
     Connection.exec(Fmt(FCreateEmpfaenger, {"EMPFAENGER"}));
     Connection.exec(Fmt(FCreateLagereingang, {"LAGER"}));
     Connection.exec(Fmt(FCreateLagerausgang, {"AUSGANG"}));
+    Connection.exec(schema::kCreateBetreiber);
     setSelectTexts();
     ClearLagerausgangTemp();
 

@@ -10,8 +10,10 @@
 #include "codes/StoredCodes.h"
 #include "db/TDM.h"
 #include "masterdata/MasterRows.h"
+#include "masterdata/OperatorIdentity.h"
 #include "widgets/ButtonRow.h"
 #include "widgets/DatasetBinder.h"
+#include "widgets/DateEdit.h"
 #include "widgets/DialogHeader.h"
 #include "widgets/PictureList.h"
 #include "widgets/WindowPlacement.h"
@@ -100,6 +102,7 @@ OptionsDialog::OptionsDialog(TDM& dm, tDatasetType kind, QWidget* parent)
     tabs_->addTab(defaultsPage(), " Vorgaben ");
     tabs_->addTab(printPage(), " Drucken ");
     tabs_->addTab(logosPage(), "Logos");
+    tabs_->addTab(operatorPage(), " Betreiber ");
 
     ok_ = LayOutOkCancelDialog(this, header, tabs_);
     resize(520, 420);
@@ -114,6 +117,7 @@ OptionsDialog::OptionsDialog(TDM& dm, tDatasetType kind, QWidget* parent)
     settings.edit();
     binder_ = std::make_unique<DatasetBinder>(this, settings, QStringList{"LOGINPASSWORD"});
     binder_->load();
+    loadOperator();
 
     dm_.dsLogos.setMacro("ORDER", "ORDER BY NAME");
     dm_.dsLogos.open();
@@ -288,6 +292,68 @@ QWidget* OptionsDialog::logosPage() {
     return page;
 }
 
+QWidget* OptionsDialog::operatorPage() {
+    auto* page = new QWidget;
+    auto* form = new QFormLayout(page);
+    form->setContentsMargins(16, 16, 16, 16);
+    const struct {
+        const char* name;
+        const char* label;
+        int maxLength;
+    } fields[] = {{"edBetreiberName", "&Name:", 60},
+                  {"edBetreiberStrasse", "&Straße:", 60},
+                  {"edBetreiberPLZ", "&PLZ:", 10},
+                  {"edBetreiberOrt", "&Ort:", 60},
+                  {"edBetreiberLand", "&Land:", 30},
+                  {"edBetreiberErlaubnis", "&Erlaubnis-Nr.:", 60},
+                  {"edBetreiberAussteller", "&Aussteller:", 100}};
+    for (const auto& f : fields) {
+        auto* edit = new QLineEdit(page);
+        edit->setObjectName(f.name);
+        edit->setMaxLength(f.maxLength);
+        operatorEdits_ << edit;
+        form->addRow(f.label, edit);
+        if (operatorEdits_.size() == 6) {
+            operatorDate_ = new DateEdit(page);
+            operatorDate_->setObjectName("edBetreiberErlaubnisDatum");
+            form->addRow("Erlaubnis &vom:", operatorDate_);
+        }
+    }
+    return page;
+}
+
+void OptionsDialog::loadOperator() {
+    try {
+        const OperatorIdentity o = LoadOperatorIdentity(dm_.Connection);
+        const QString texts[] = {
+            o.name, o.strasse, o.plz, o.ort, o.land, o.erlaubnis, o.erlaubnisAussteller};
+        for (int i = 0; i < operatorEdits_.size(); ++i)
+            operatorEdits_[i]->setText(texts[i]);
+        operatorDate_->setDate(o.erlaubnisDatum);
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+    }
+}
+
+// Writes the operator's row into the open transaction; false (after a box) for a date
+// that is no date.
+bool OptionsDialog::storeOperator() {
+    if (operatorDate_->state() == DateState::Invalid) {
+        tabs_->setCurrentIndex(tabs_->count() - 1);
+        ShowMessageBox("Warnung", "Das Datum der Erlaubnis ist ungültig.", 0, mtWarning);
+        operatorDate_->setFocus();
+        return false;
+    }
+    OperatorIdentity o;
+    QString* texts[] = {
+        &o.name, &o.strasse, &o.plz, &o.ort, &o.land, &o.erlaubnis, &o.erlaubnisAussteller};
+    for (int i = 0; i < operatorEdits_.size(); ++i)
+        *texts[i] = operatorEdits_[i]->text().trimmed();
+    o.erlaubnisDatum = operatorDate_->date();
+    SaveOperatorIdentity(dm_.Connection, o);
+    return true;
+}
+
 void OptionsDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     login_->setFocus();
@@ -384,7 +450,12 @@ bool OptionsDialog::save() {
         binder_->store();
         if (passwordTouched())
             settings.setField("LOGINPASSWORD", HashLoginPassword(password_->text()));
+        // The operator's row and the settings row are kept together or not at all.
+        Transaction transaction(dm_.Connection);
+        if (!storeOperator())
+            return false;
         settings.post();
+        transaction.commit();
         settings.close();
         LoadSettings(settings);
         dm_.ConnectionLogos.commit();

@@ -1,7 +1,8 @@
 #pragma once
 // The options dialog: the settings row (login, decimals, partial quantities, code
-// normalisation, report footers) and the report logos. The row stays in edit state and
-// the logo connection in one transaction for the dialog's life; only "Ok" keeps them.
+// normalisation, report footers), the report logos and the operator's identity. The row stays in
+// edit state and the logo connection in one transaction for the dialog's life; only "Ok" keeps
+// them.
 
 #include "db/DatasetKind.h"
 
@@ -22,6 +23,7 @@ class QTabWidget;
 namespace tessarel {
 
 class DatasetBinder;
+class DateEdit;
 class PicturePreview;
 class TDM;
 
@@ -51,6 +53,9 @@ private:
     QWidget* defaultsPage();
     QWidget* printPage();
     QWidget* logosPage();
+    QWidget* operatorPage();
+    void loadOperator();
+    bool storeOperator();
     bool passwordTouched() const;
     void updateState();
     void showLogo(int row);
@@ -72,6 +77,8 @@ private:
     QCheckBox* normalize_ = nullptr;
     QTableWidget* logos_ = nullptr;
     PicturePreview* logoPreview_ = nullptr;
+    QList<QLineEdit*> operatorEdits_; // name, street, PLZ, town, country, permit, authority
+    DateEdit* operatorDate_ = nullptr;
     QPushButton* ok_ = nullptr;
     bool passwordStored_ = false;
 };
