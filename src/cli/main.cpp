@@ -2,9 +2,11 @@
 // desktop program, without windows.
 
 #include "cli/BackupCommands.h"
+#include "cli/CliClock.h"
 #include "cli/CliCommon.h"
 #include "cli/CodesCommands.h"
 #include "cli/DataCommands.h"
+#include "cli/FeemOutCommands.h"
 #include "cli/MasterDataCommands.h"
 #include "cli/StockCommands.h"
 
@@ -19,6 +21,7 @@ namespace {
 const char* const kUsage =
     "Aufruf: tessarel-cli BEFEHL [OPTIONEN]\n"
     "Bei eingeschalteter Anmeldung: --user NAME, das Passwort kommt von der Standardeingabe.\n"
+    "--now ZEITPUNKT legt die Uhrzeit fest (nicht für Befehle, die den Datenbestand ändern).\n"
     "  init [--reset-login]   Programmstart ohne Fenster (Ordner, Datenbank, Upgrades)\n"
     "  info                   Ordner, Datenbankversion und Zeilen je Tabelle\n"
     "  check                  Datenbanken vollständig lesen und prüfen (ok oder Befunde)\n"
@@ -44,7 +47,9 @@ const char* const kUsage =
     "  book AUSGANG_ID...     Lagerausgänge buchen, alle oder keiner\n"
     "  unbook AUSGANG_ID...   Gebuchte Lagerausgänge wieder öffnen, alle oder keiner\n"
     "  delete-receipts LAGER_ID...\n"
-    "                         Lagereingänge ohne Lagerausgang löschen, alle oder keiner";
+    "                         Lagereingänge ohne Lagerausgang löschen, alle oder keiner\n"
+    "  feem-import-issue DATEI --issuer ID --recipient ID [--dry-run]\n"
+    "                         Lagerausgänge über Lieferdatei oder Codeliste, alle oder keiner";
 }
 
 int main(int argc, char** argv) {
@@ -53,6 +58,8 @@ int main(int argc, char** argv) {
     QString user;
     if (TakeOption(args, "--user", user))
         SetCliUser(user);
+    QString now;
+    const bool fixedClock = TakeOption(args, "--now", now);
     const std::map<QString, std::function<int(QStringList)>> commands = {
         {"init", CmdInit},
         {"info", CmdInfo},
@@ -70,11 +77,17 @@ int main(int argc, char** argv) {
         {"book", CmdBook},
         {"unbook", CmdUnbook},
         {"delete-receipts", CmdDeleteReceipts},
+        {"feem-import-issue", CmdFeemImportIssue},
     };
     if (args.isEmpty() || !commands.count(args.first())) {
         PrintErr(kUsage);
         return 2;
     }
     const QString command = args.takeFirst();
+    QString error;
+    if (fixedClock && !SetFixedClock(command, now, error)) {
+        PrintErr(error);
+        return 2;
+    }
     return commands.at(command)(args);
 }

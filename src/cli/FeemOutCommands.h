@@ -1,0 +1,26 @@
+#pragma once
+// tessarel-cli feem-import-issue: issues named by a delivery file or a list of scans, over
+// the same core as the issue import window.
+
+#include <QStringList>
+
+namespace tessarel {
+class TDM;
+}
+
+namespace tessarel::cli {
+
+// What a command run wrote: lines for standard output and standard error.
+struct FeemOutput {
+    QStringList out;
+    QStringList err;
+};
+
+// The run over an open data module; args without the command name. Returns the exit
+// code; usage errors (2) come before anything is read or written.
+int RunFeemImportIssue(TDM& dm, const QStringList& args, FeemOutput& output);
+
+// The command: usage check, start-up with login, run, print.
+int CmdFeemImportIssue(QStringList args);
+
+} // namespace tessarel::cli

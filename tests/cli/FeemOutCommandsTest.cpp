@@ -1,0 +1,80 @@
+// tessarel-cli feem-import-issue and the fixed clock: what a script sees of an issue from
+// a file, and the refusals that leave the ledger untouched.
+
+#include "cli/FeemOutCommands.h"
+#include "cli/CliClock.h"
+#include "stock/StockLedger.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace tessarel;
+using namespace tessarel::test;
+
+namespace {
+
+const QString kA = QStringLiteral("DE0338000196207005326");
+const QString kB = QStringLiteral("DE0338000196207005327");
+
+class FeemOutCommandsTest : public StockLedgerTest {
+protected:
+    void SetUp() override {
+        StockLedgerTest::SetUp();
+        receive(kA, kSack);
+        receive(kB, kReel);
+    }
+    QString file(const char* name, const QByteArray& content) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return path;
+    }
+    int run(const QStringList& args) {
+        output = {};
+        return cli::RunFeemImportIssue(*dm, args, output);
+    }
+    QTemporaryDir dir;
+    cli::FeemOutput output;
+};
+
+TEST_F(FeemOutCommandsTest, IssuesAListInFileOrder) {
+    const QString list = file("codes.txt", "Codes\n90DE0332508000196207005327240ABC1234567810L123\n"
+                                           "90DE0332508000196207005326240ABC1234567810L123\n");
+    const QStringList args{list, "--issuer", "1", "--recipient", "2"};
+    EXPECT_EQ(0, run(args + QStringList{"--dry-run"}));
+    EXPECT_EQ(0, count("AUSGANG"));
+    EXPECT_TRUE(prompter.shown.empty()) << "a dry run reports no success";
+    EXPECT_EQ(0, run(args));
+    EXPECT_EQ((QStringList{"ISSUED\t2", "AUSGANG\t1\t2\t" + kB + "\t500.0000\t5.0000",
+                           "AUSGANG\t2\t1\t" + kA + "\t25.0000\t20.0000"}),
+              output.out);
+    EXPECT_EQ("Lagerausgänge hinzufügen\rLagerausgänge erfolgreich durchgeführt.\r\r2 \tArtikel",
+              prompter.lastText());
+}
+
+TEST_F(FeemOutCommandsTest, RefusalsWriteNothing) {
+    const QString list = file("codes.txt", "90DE0332508000196207005326240ABC1234567810L123\n");
+    EXPECT_EQ(1, run({list, "--issuer", "1", "--recipient", "3"}));
+    EXPECT_EQ("XML-Export\rDie Erlaubnis des Empfängers ist abgelaufen.\rÜberprüfen Sie die "
+              "Daten des Empfängers.\r\rDirekt bearbeiten?",
+              prompter.lastText());
+    EXPECT_EQ(2, run({list, "--issuer", "1"}));
+    EXPECT_EQ(2, run({list, "--issuer", "1", "--recipient", "2", "--tree"}));
+    EXPECT_EQ(0, count("AUSGANG"));
+    EXPECT_THROW(run({file("codes.csv", "x"), "--issuer", "1", "--recipient", "2"}), TessarelError);
+    EXPECT_THROW(run({file("short.txt", kA.toUtf8()), "--issuer", "1", "--recipient", "2"}),
+                 TessarelError);
+}
+
+TEST(CliClockTest, FixedOnlyForCommandsThatLeaveTheLedgerAlone) {
+    QString error;
+    EXPECT_FALSE(cli::SetFixedClock("feem-import-issue", "2025-03-04T10:15:02.123+01:00", error));
+    EXPECT_TRUE(error.contains("nicht erlaubt"));
+    EXPECT_FALSE(cli::SetFixedClock("feem-export", "04.03.2025", error));
+    ASSERT_TRUE(cli::SetFixedClock("feem-export", "2025-03-04T10:15:02.123+01:00", error));
+    EXPECT_EQ("2025-03-04T10:15:02.123+01:00", CurrentClock().now().toString(Qt::ISODateWithMs));
+    SetClock(nullptr);
+}
+
+} // namespace
