@@ -1,0 +1,682 @@
+#include "feem/FeemDocument.h"
+
+#include "app/SafeFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace tessarel {
+
+namespace {
+
+// ---- element order --------------------------------------------------------------------
+
+std::vector<const char*> TheTwentySix() {
+    return {"ProducerProductCode",
+            "ProducerProductName",
+            "PurchaseOrderLineNumber",
+            "DeliveryNoteLineNumber",
+            "ItemQuantity",
+            "CountOfTradeUnits",
+            "CustomerProductCode",
+            "CustomerProductName",
+            "PackagingLevel",
+            "BatchNumber",
+            "ProductionDate",
+            "NEW",
+            "Length",
+            "Width",
+            "DepthThickness",
+            "Area",
+            "NetVolumeLitre",
+            "NetVolumeCubic",
+            "GrossWeight",
+            "ItemComment",
+            "UnitOfMeasure",
+            "UNNumber",
+            "TunnelCode",
+            "RiskIdentification",
+            "GTIN",
+            "BoxNumber"};
+}
+
+int OrderIndex(const std::vector<const char*>& order, const char* name) {
+    for (size_t i = 0; i < order.size(); ++i)
+        if (std::strcmp(order[i], name) == 0)
+            return int(i);
+    return -1;
+}
+
+QString Utf8(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+QByteArray Utf8Bytes(const QString& text) {
+    return text.toUtf8();
+}
+
+} // namespace
+
+// ---- typed views ---------------------------------------------------------------------
+
+const std::vector<const char*>& TXMLElement::order() const {
+    static const std::vector<const char*> none;
+    return none;
+}
+
+QString TXMLElement::attribute(const char* name) const {
+    return Utf8(node_.attribute(name).value());
+}
+
+void TXMLElement::setAttribute(const char* name, const QString& value) {
+    pugi::xml_attribute a = node_.attribute(name);
+    if (a.empty())
+        a = node_.append_attribute(name);
+    a.set_value(Utf8Bytes(value).constData());
+}
+
+QString TXMLElement::text(const char* name) const {
+    return Utf8(node_.child(name).text().get());
+}
+
+bool TXMLElement::integer(const char* name, qint64& value) const {
+    const pugi::xml_node c = node_.child(name);
+    if (c.empty())
+        return false;
+    bool ok = false;
+    const qint64 v = QString::fromUtf8(c.text().get()).trimmed().toLongLong(&ok);
+    if (ok)
+        value = v;
+    return ok;
+}
+
+pugi::xml_node TXMLElement::insertInOrder(const char* name) {
+    const std::vector<const char*>& ord = order();
+    const int own = OrderIndex(ord, name);
+    if (own >= 0)
+        for (pugi::xml_node c = node_.first_child(); c; c = c.next_sibling()) {
+            if (c.type() != pugi::node_element)
+                continue;
+            if (OrderIndex(ord, c.name()) > own)
+                return node_.insert_child_before(name, c);
+        }
+    return node_.append_child(name);
+}
+
+pugi::xml_node TXMLElement::child(const char* name) {
+    pugi::xml_node c = node_.child(name);
+    return c ? c : insertInOrder(name);
+}
+
+void TXMLElement::setText(const char* name, const QString& value) {
+    child(name).text().set(Utf8Bytes(value).constData());
+}
+
+void TXMLElement::appendText(const char* name, const QString& value) {
+    node_.append_child(name).text().set(Utf8Bytes(value).constData());
+}
+
+void TXMLElement::remove(const char* name) {
+    node_.remove_child(name);
+}
+
+const std::vector<const char*>& TXMLAddressType::order() const {
+    static const std::vector<const char*> o = {"Code",    "Name",     "Name2",   "AddressCode",
+                                               "Address", "Address2", "Zipcode", "City",
+                                               "Country", "State"};
+    return o;
+}
+
+const std::vector<const char*>& TXMLSummaryItemType::order() const {
+    static const std::vector<const char*> o = TheTwentySix();
+    return o;
+}
+
+const std::vector<const char*>& TXMLUnitType::order() const {
+    static const std::vector<const char*> o = [] {
+        std::vector<const char*> v = {"SSCC"};
+        for (const char* n : TheTwentySix())
+            v.push_back(n);
+        v.push_back("Items");
+        v.push_back("Units");
+        return v;
+    }();
+    return o;
+}
+
+const std::vector<const char*>& TXMLShipmentType::order() const {
+    static const std::vector<const char*> o = {"MessageID",
+                                               "MessageTime",
+                                               "MessageType",
+                                               "ShipmentNumber",
+                                               "DeliveryNoteNumber",
+                                               "PurchaseOrderNumber",
+                                               "ExpectedDeliveryDate",
+                                               "Sender",
+                                               "Shipper",
+                                               "Receiver",
+                                               "DeliveryComment",
+                                               "SummaryItems",
+                                               "Units",
+                                               "Items"};
+    return o;
+}
+
+// ---- document --------------------------------------------------------------------------
+
+FeemDocument::FeemDocument() : doc_(std::make_unique<pugi::xml_document>()) {}
+FeemDocument::FeemDocument(FeemDocument&&) noexcept = default;
+FeemDocument& FeemDocument::operator=(FeemDocument&&) noexcept = default;
+FeemDocument::~FeemDocument() = default;
+
+TXMLShipmentType FeemDocument::Shipment() const {
+    return TXMLShipmentType(doc_->child("Shipment"));
+}
+
+FeemDocument NewShipment() {
+    FeemDocument doc;
+    doc.xml().append_child("Shipment");
+    return doc;
+}
+
+// ---- loading ---------------------------------------------------------------------------
+
+namespace {
+
+// windows-1252 and ISO-8859-15 differ from Latin-1 in a few places only.
+char16_t Cp1252(unsigned char b) {
+    static const char16_t high[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    return b >= 0x80 && b < 0xA0 ? high[b - 0x80] : char16_t(b);
+}
+
+char16_t Latin9(unsigned char b) {
+    switch (b) {
+    case 0xA4:
+        return 0x20AC;
+    case 0xA6:
+        return 0x0160;
+    case 0xA8:
+        return 0x0161;
+    case 0xB4:
+        return 0x017D;
+    case 0xB8:
+        return 0x017E;
+    case 0xBC:
+        return 0x0152;
+    case 0xBD:
+        return 0x0153;
+    case 0xBE:
+        return 0x0178;
+    default:
+        return char16_t(b);
+    }
+}
+
+enum class SingleByte { Latin1, Cp1252, Latin9 };
+
+QByteArray FromSingleByte(const QByteArray& raw, SingleByte kind) {
+    QString text(raw.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const auto b = static_cast<unsigned char>(raw[i]);
+        text[i] = QChar(kind == SingleByte::Cp1252   ? Cp1252(b)
+                        : kind == SingleByte::Latin9 ? Latin9(b)
+                                                     : char16_t(b));
+    }
+    return text.toUtf8();
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool IsValidUtf8(const QByteArray& bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int n = 0;
+        char32_t cp = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            n = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            n = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            n = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (end - p <= n)
+            return false;
+        for (int i = 1; i <= n; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[i] & 0x3F);
+        }
+        if ((n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+            (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF)
+            return false;
+        p += n + 1;
+    }
+    return true;
+}
+
+// The encoding named in the declaration, lower case; empty when none is named.
+QString DeclaredEncoding(const QByteArray& bytes) {
+    if (!bytes.startsWith("<?xml"))
+        return {};
+    const qsizetype end = bytes.indexOf("?>");
+    if (end < 0 || end > 1024)
+        return {};
+    static const QRegularExpression enc(QStringLiteral(R"(encoding\s*=\s*["']([^"']*)["'])"));
+    const auto m = enc.match(QString::fromLatin1(bytes.left(end)));
+    return m.hasMatch() ? m.captured(1).trimmed().toLower() : QString();
+}
+
+// The file's text as UTF-8, decoded as its BOM or declaration says.
+QByteArray ToUtf8(const QByteArray& raw) {
+    if (raw.startsWith("\xEF\xBB\xBF")) {
+        QByteArray text = raw.mid(3);
+        if (!IsValidUtf8(text))
+            throw FeemFormatError(QStringLiteral("Ungültige UTF-8-Zeichen in der Datei."));
+        return text;
+    }
+    if (raw.startsWith("\xFF\xFE") || raw.startsWith("\xFE\xFF")) {
+        QStringDecoder decoder(raw.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
+                                                          : QStringConverter::Utf16BE);
+        const QString text = decoder.decode(raw.mid(2));
+        if (decoder.hasError())
+            throw FeemFormatError(QStringLiteral("Ungültige UTF-16-Zeichen in der Datei."));
+        return text.toUtf8();
+    }
+    const QString declared = DeclaredEncoding(raw);
+    if (declared.isEmpty() || declared == "utf-8" || declared == "utf8") {
+        if (!IsValidUtf8(raw))
+            throw FeemFormatError(QStringLiteral("Ungültige UTF-8-Zeichen in der Datei."));
+        return raw;
+    }
+    if (declared == "iso-8859-1" || declared == "latin1" || declared == "latin-1" ||
+        declared == "iso_8859-1" || declared == "us-ascii")
+        return FromSingleByte(raw, SingleByte::Latin1);
+    if (declared == "windows-1252" || declared == "cp1252")
+        return FromSingleByte(raw, SingleByte::Cp1252);
+    if (declared == "iso-8859-15" || declared == "latin-9" || declared == "latin9" ||
+        declared == "iso_8859-15")
+        return FromSingleByte(raw, SingleByte::Latin9);
+    throw FeemFormatError(
+        QStringLiteral("Der Zeichensatz \"%1\" wird nicht unterstützt.").arg(declared));
+}
+
+bool IsNameChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-' || c == '.' || c == ':' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+bool IsXmlChar(qint64 cp) {
+    return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
+           (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
+}
+
+[[noreturn]] void Bad(const char* what) {
+    throw FeemFormatError(QString::fromUtf8(what));
+}
+
+// A reference at p (pointing at '&'): one of the five predefined entities or a character
+// reference to a character XML allows. Returns the position after the ';'.
+const char* CheckReference(const char* p, const char* end) {
+    const char* semi =
+        static_cast<const char*>(std::memchr(p, ';', size_t(std::min<qint64>(end - p, 12))));
+    if (!semi)
+        Bad("Ein \"&\" steht ohne Entität im Text.");
+    const QByteArray ref(p + 1, int(semi - p - 1));
+    if (ref == "amp" || ref == "lt" || ref == "gt" || ref == "quot" || ref == "apos")
+        return semi + 1;
+    if (ref.startsWith('#')) {
+        bool ok = false;
+        const qint64 cp =
+            ref.startsWith("#x") ? ref.mid(2).toLongLong(&ok, 16) : ref.mid(1).toLongLong(&ok, 10);
+        if (ok && IsXmlChar(cp) && !ref.contains('-') && !ref.contains('+'))
+            return semi + 1;
+        Bad("Ein Zeichenverweis nennt ein in XML verbotenes Zeichen.");
+    }
+    Bad("Eine undefinierte Entität steht im Text.");
+}
+
+// What the XML parser lets pass although XML forbids it: control characters, a DOCTYPE,
+// undefined entities and a raw "&", "<" inside attribute values, text or a second element
+// outside the root, and element nesting beyond any delivery file.
+void CheckLexically(const QByteArray& text) {
+    constexpr int kMaxDepth = 4 * kMaxUnitNesting + 16;
+    const char* p = text.constData();
+    const char* end = p + text.size();
+    int depth = 0;
+    int roots = 0;
+    auto skipTo = [&](const char* from, const char* marker) {
+        const char* found = std::search(from, end, marker, marker + std::strlen(marker));
+        if (found == end)
+            Bad("Die Datei endet mitten in einem Abschnitt.");
+        return found + std::strlen(marker);
+    };
+    while (p < end) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            Bad("Ein Steuerzeichen steht in der Datei.");
+        if (c == '&') {
+            p = CheckReference(p, end);
+            continue;
+        }
+        if (c != '<') {
+            if (depth == 0 && c != ' ' && c != '\t' && c != '\n' && c != '\r')
+                Bad("Text steht außerhalb des Wurzelelements.");
+            ++p;
+            continue;
+        }
+        // Markup.
+        if (end - p >= 4 && std::memcmp(p, "<!--", 4) == 0) {
+            p = skipTo(p + 4, "-->");
+            continue;
+        }
+        if (end - p >= 9 && std::memcmp(p, "<![CDATA[", 9) == 0) {
+            if (depth == 0)
+                Bad("Text steht außerhalb des Wurzelelements.");
+            const char* close = skipTo(p + 9, "]]>");
+            for (const char* q = p + 9; q < close; ++q) {
+                const auto b = static_cast<unsigned char>(*q);
+                if (b < 0x20 && b != '\t' && b != '\n' && b != '\r')
+                    Bad("Ein Steuerzeichen steht in der Datei.");
+            }
+            p = close;
+            continue;
+        }
+        if (end - p >= 2 && p[1] == '?') {
+            p = skipTo(p + 2, "?>");
+            continue;
+        }
+        if (end - p >= 2 && p[1] == '!')
+            Bad("Die Datei enthält eine DOCTYPE- oder andere Deklaration.");
+        const bool closing = end - p >= 2 && p[1] == '/';
+        const char* q = p + (closing ? 2 : 1);
+        if (q >= end || !IsNameChar(*q))
+            Bad("Ein \"<\" steht ohne Elementnamen in der Datei.");
+        // Through the tag to its '>', attribute values included.
+        bool selfClosing = false;
+        for (;;) {
+            if (q >= end)
+                Bad("Die Datei endet mitten in einem Element.");
+            const char b = *q;
+            if (b == '"' || b == '\'') {
+                ++q;
+                while (q < end && *q != b) {
+                    const auto v = static_cast<unsigned char>(*q);
+                    if (v == '<')
+                        Bad("Ein \"<\" steht in einem Attributwert.");
+                    if (v < 0x20 && v != '\t' && v != '\n' && v != '\r')
+                        Bad("Ein Steuerzeichen steht in der Datei.");
+                    if (v == '&') {
+                        q = CheckReference(q, end);
+                        continue;
+                    }
+                    ++q;
+                }
+                if (q >= end)
+                    Bad("Die Datei endet mitten in einem Attributwert.");
+                ++q;
+                continue;
+            }
+            if (b == '<')
+                Bad("Ein Element ist nicht geschlossen.");
+            if (b == '>') {
+                selfClosing = q[-1] == '/';
+                ++q;
+                break;
+            }
+            ++q;
+        }
+        if (closing) {
+            --depth;
+        } else {
+            if (depth == 0 && ++roots > 1)
+                Bad("Die Datei hat mehr als ein Wurzelelement.");
+            if (!selfClosing && ++depth > kMaxDepth)
+                Bad("Die Elemente sind zu tief geschachtelt.");
+        }
+        p = q;
+    }
+    if (roots == 0)
+        Bad("Die Datei enthält kein Element.");
+}
+
+// After parsing: the root, namespaces, repeated attributes and the nesting of packages,
+// walked with an explicit stack (the file decides the depth, never the call stack).
+void CheckTree(const pugi::xml_document& doc) {
+    pugi::xml_node root;
+    for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
+        if (n.type() == pugi::node_element) {
+            if (root)
+                Bad("Die Datei hat mehr als ein Wurzelelement.");
+            root = n;
+        } else if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) {
+            Bad("Text steht außerhalb des Wurzelelements.");
+        } else if (n.type() == pugi::node_doctype) {
+            Bad("Die Datei enthält eine DOCTYPE-Deklaration.");
+        }
+    }
+    if (!root || std::strcmp(root.name(), "Shipment") != 0)
+        Bad("Das Wurzelelement ist nicht Shipment.");
+    std::vector<std::pair<pugi::xml_node, int>> stack{{root, 0}};
+    while (!stack.empty()) {
+        auto [node, units] = stack.back();
+        stack.pop_back();
+        if (std::strchr(node.name(), ':'))
+            Bad("Ein Element steht in einem Namensraum.");
+        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+            const char* name = a.name();
+            if (std::strncmp(name, "xmlns", 5) == 0 &&
+                (name[5] == ':' || (name[5] == 0 && *a.value())))
+                Bad("Ein Element steht in einem Namensraum.");
+            for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute())
+                if (std::strcmp(name, b.name()) == 0)
+                    Bad("Ein Attribut steht zweimal an einem Element.");
+        }
+        const int depth = units + (std::strcmp(node.name(), "Unit") == 0 ? 1 : 0);
+        if (depth > kMaxUnitNesting)
+            Bad("Die Verpackungen sind zu tief geschachtelt.");
+        for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
+            if (c.type() == pugi::node_element)
+                stack.push_back({c, depth});
+    }
+}
+
+} // namespace
+
+FeemDocument LoadShipmentFromBytes(const QByteArray& bytes) {
+    QByteArray text = ToUtf8(bytes);
+    CheckLexically(text);
+    FeemDocument doc;
+    const unsigned flags = pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype;
+    const pugi::xml_parse_result result =
+        doc.xml().load_buffer(text.constData(), size_t(text.size()), flags, pugi::encoding_utf8);
+    if (!result)
+        throw FeemFormatError(
+            QStringLiteral("Die Datei ist kein wohlgeformtes XML (%1 bei Byte %2).")
+                .arg(QString::fromUtf8(result.description()))
+                .arg(result.offset));
+    CheckTree(doc.xml());
+    return doc;
+}
+
+FeemDocument LoadShipment(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw TessarelError(QStringLiteral("Die Datei %1 kann nicht gelesen werden.\r%2")
+                                .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+    if (file.size() > kMaxFeemFileBytes)
+        throw TessarelError(QStringLiteral("Datei zu groß\r\rDie Datei %1 ist größer als %2 MB; "
+                                           "das ist keine Lieferdatei.")
+                                .arg(QDir::toNativeSeparators(fileName))
+                                .arg(kMaxFeemFileBytes / (1024 * 1024)));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw TessarelError(QStringLiteral("Die Datei %1 kann nicht gelesen werden.\r%2")
+                                .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+    return LoadShipmentFromBytes(bytes);
+}
+
+// ---- saving ----------------------------------------------------------------------------
+
+namespace {
+
+bool OneOf(const char* name, std::initializer_list<const char*> names) {
+    for (const char* n : names)
+        if (std::strcmp(name, n) == 0)
+            return true;
+    return false;
+}
+
+bool HasElementChild(pugi::xml_node node) {
+    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element)
+            return true;
+    return false;
+}
+
+// Removes what a written file never holds, children visited from the last to the first.
+void Tidy(pugi::xml_node root) {
+    std::vector<pugi::xml_node> stack{root};
+    while (!stack.empty()) {
+        pugi::xml_node node = stack.back();
+        stack.pop_back();
+        for (pugi::xml_node c = node.last_child(); c;) {
+            pugi::xml_node previous = c.previous_sibling();
+            if (c.type() == pugi::node_element) {
+                const char* name = c.name();
+                bool drop = false;
+                if (OneOf(name, {"Name2", "Address2", "AddressCode", "State"}))
+                    drop = true;
+                else if (OneOf(name, {"Length", "UnitOfMeasure", "ItemQuantity", "ProductionDate",
+                                      "UNNumber", "RiskIdentification"}))
+                    drop = *c.text().get() == 0 && !HasElementChild(c);
+                else if (OneOf(name, {"Units", "Items"}))
+                    drop = !HasElementChild(c) && !c.first_attribute();
+                if (drop)
+                    node.remove_child(c);
+                else
+                    stack.push_back(c);
+            }
+            c = previous;
+        }
+    }
+}
+
+struct ByteWriter : pugi::xml_writer {
+    QByteArray bytes;
+    void write(const void* data, size_t size) override {
+        bytes.append(static_cast<const char*>(data), qsizetype(size));
+    }
+};
+
+} // namespace
+
+QByteArray ShipmentText(FeemDocument& document) {
+    pugi::xml_node root = document.Shipment().node();
+    if (!root)
+        throw TessarelError(QStringLiteral("Die Lieferdatei hat kein Element Shipment."));
+    Tidy(root);
+    pugi::xml_document out;
+    pugi::xml_node decl = out.append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    decl.append_attribute("encoding") = "utf-8";
+    out.append_copy(root);
+    ByteWriter writer;
+    out.save(writer, "  ", pugi::format_indent | pugi::format_write_bom, pugi::encoding_utf8);
+    QByteArray crlf;
+    crlf.reserve(writer.bytes.size() + writer.bytes.size() / 20);
+    for (char c : std::as_const(writer.bytes)) {
+        if (c == '\n')
+            crlf.append('\r');
+        crlf.append(c);
+    }
+    return crlf;
+}
+
+void SaveShipment(FeemDocument& document, const QString& fileName) {
+    ReplaceFileContent(fileName, ShipmentText(document));
+}
+
+// ---- numbers ---------------------------------------------------------------------------
+
+FeemAmount ParseFeemAmount(const QString& text) {
+    FeemAmount r;
+    QString s = text.trimmed();
+    if (s.contains(u'.') && s.contains(u','))
+        s.remove(s.indexOf(u'.'), 1);
+    if (const qsizetype dot = s.indexOf(u'.'); dot >= 0)
+        s[dot] = u',';
+    static const QRegularExpression number(QStringLiteral(R"(^([+-]?)(\d*)(?:,(\d*))?$)"));
+    const auto m = number.match(s);
+    if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty()))
+        return r;
+    r.number = true;
+    QString whole = m.captured(2);
+    while (whole.size() > 1 && whole.startsWith(u'0'))
+        whole.remove(0, 1);
+    const QString fraction = m.captured(3);
+    if (whole.size() > 12) {
+        r.tooLarge = true;
+        return r;
+    }
+    Amount value = whole.isEmpty() ? 0 : whole.toLongLong() * kAmountScale;
+    for (int i = 0; i < 4; ++i)
+        value += (i < fraction.size() ? fraction[i].digitValue() : 0) * Amount(std::pow(10, 3 - i));
+    if (fraction.size() > 4 && fraction[4].digitValue() >= 5)
+        ++value; // half away from zero on the magnitude
+    const bool minus = m.captured(1) == "-";
+    r.negative = minus && value != 0;
+    r.value = minus ? -value : value;
+    r.tooLarge = value > kMaxAmount;
+    return r;
+}
+
+QString FeemAmountText(Amount amount) {
+    const bool minus = amount < 0;
+    const Amount a = minus ? -amount : amount;
+    QString s = QString::number(a / kAmountScale);
+    Amount frac = a % kAmountScale;
+    if (frac) {
+        QString f = QStringLiteral("%1").arg(frac, 4, 10, QChar(u'0'));
+        while (f.endsWith(u'0'))
+            f.chop(1);
+        s += u'.' + f;
+    }
+    return minus ? u'-' + s : s;
+}
+
+QString FeemNumberText(double value) {
+    if (!std::isfinite(value) || value == 0)
+        return QStringLiteral("0");
+    const int magnitude = int(std::floor(std::log10(std::fabs(value)))) + 1;
+    const int decimals = std::clamp(15 - magnitude, 0, 15);
+    QString s = QString::number(value, 'f', decimals);
+    if (s.contains(u'.')) {
+        while (s.endsWith(u'0'))
+            s.chop(1);
+        if (s.endsWith(u'.'))
+            s.chop(1);
+    }
+    return s == "-0" ? QStringLiteral("0") : s;
+}
+
+} // namespace tessarel
