@@ -8,6 +8,8 @@
 #include "feem/IssueImport.h"
 #include "stock/Issue.h"
 
+#include <QTemporaryDir>
+
 #include <optional>
 
 namespace tessarel::cli {
@@ -103,10 +105,12 @@ int RunFeemImportIssue(TDM& dm, const QStringList& args, FeemOutput& output) {
     StockQuestions questions;
     if (!CheckRecipientWithCorrection(dm, a->recipient, QStringLiteral("XML-Export"), questions))
         return 1;
-    const IssueFileCodes codes = ReadIssueFileCodes(dm, a->file);
+    IssueReadPolicy policy;
+    QTemporaryDir unpack;
+    const IssueFile file = ReadIssueFile(dm, a->file, policy, unpack.path());
     IssueImportOptions options;
     options.dryRun = a->dryRun;
-    const auto rows = ImportIssue(dm, codes, a->issuer, a->recipient, options);
+    const auto rows = ImportIssue(dm, file.codes, a->issuer, a->recipient, options);
     output.out << QStringLiteral("ISSUED\t%1").arg(rows.size());
     for (const IssueImportRow& row : rows)
         output.out << QStringList{"AUSGANG",
@@ -140,8 +144,11 @@ int CmdFeemImportIssue(QStringList args) {
     int code = 1;
     try {
         code = RunFeemImportIssue(*dm, args, output);
+    } catch (const FeemFormatError& e) {
+        output.err << ForTerminal(e.message()) << e.detail();
     } catch (const TessarelError& e) {
-        output.err << ForTerminal(e.message());
+        if (!e.message().isEmpty()) // empty: the user declined, nothing more to say
+            output.err << ForTerminal(e.message());
     }
     dm.reset();
     FinishFolders();
