@@ -1,6 +1,7 @@
 #pragma once
-// tessarel-cli feem-import-issue: issues named by a delivery file or a list of scans, over
-// the same core as the issue import window.
+// tessarel-cli feem-import-issue, feem-export, feem-pass-on: issues named by a delivery file
+// or a list of scans, and delivery files written for issues, over the same core as the
+// issue import window and the issue listing.
 
 #include <QStringList>
 
@@ -19,8 +20,12 @@ struct FeemOutput {
 // The run over an open data module; args without the command name. Returns the exit
 // code; usage errors (2) come before anything is read or written.
 int RunFeemImportIssue(TDM& dm, const QStringList& args, FeemOutput& output);
+int RunFeemExport(TDM& dm, const QStringList& args, FeemOutput& output);
+int RunFeemPassOn(TDM& dm, const QStringList& args, FeemOutput& output);
 
 // The command: usage check, start-up with login, run, print.
 int CmdFeemImportIssue(QStringList args);
+int CmdFeemExport(QStringList args);
+int CmdFeemPassOn(QStringList args);
 
 } // namespace tessarel::cli

@@ -49,7 +49,11 @@ const char* const kUsage =
     "  delete-receipts LAGER_ID...\n"
     "                         Lagereingänge ohne Lagerausgang löschen, alle oder keiner\n"
     "  feem-import-issue DATEI --issuer ID --recipient ID [--dry-run]\n"
-    "                         Lagerausgänge über Lieferdatei oder Codeliste, alle oder keiner";
+    "                         Lagerausgänge über Lieferdatei oder Codeliste, alle oder keiner\n"
+    "  feem-export --delivery-note TEXT --out PFAD|ORDNER/ [--ids ID,...]\n"
+    "                         Lieferdatei (XML-Feed) aus offenen Lagerausgängen schreiben\n"
+    "  feem-pass-on DATEI --issuer ID --recipient ID --delivery-note TEXT --out PFAD|ORDNER/\n"
+    "                         Gelesene Lieferdatei mit neuem Kopf weitergeben";
 }
 
 int main(int argc, char** argv) {
@@ -78,6 +82,8 @@ int main(int argc, char** argv) {
         {"unbook", CmdUnbook},
         {"delete-receipts", CmdDeleteReceipts},
         {"feem-import-issue", CmdFeemImportIssue},
+        {"feem-export", CmdFeemExport},
+        {"feem-pass-on", CmdFeemPassOn},
     };
     if (args.isEmpty() || !commands.count(args.first())) {
         PrintErr(kUsage);
