@@ -36,7 +36,7 @@ QString UnitByCategory(const QString& einheit, const QString& kategorie) {
     if (unit == QLatin1String("m"))
         return QStringLiteral("MTR");
     if (unit == QLatin1String("stk"))
-        return kategorie.startsWith(QLatin1String("Zündmittel")) ? QStringLiteral("C62")
+        return kategorie.startsWith(QStringLiteral("Zündmittel")) ? QStringLiteral("C62")
                                                                  : QStringLiteral("PCE");
     return QStringLiteral("KGM");
 }
