@@ -55,6 +55,7 @@ TFormImportLagerausgang::TFormImportLagerausgang(TDM& dm, QWidget* owner)
     headerText_ = QStringLiteral("%1 hinzufügen").arg(multi);
     setWindowTitle(headerText_);
     setMinimumSize(620, 464);
+    resize(720, 500);
     auto* header = new DialogHeader(
         headerText_,
         QStringLiteral("In diesem Dialog können Sie %1 über eine Datei hinzufügen").arg(multi),
