@@ -503,6 +503,7 @@ struct Planned {
     std::int64_t size;
     bool isDir;
     QDateTime modified;
+    bool encrypted;
 };
 
 // Every entry with the place it would be extracted to, checked before anything is written.
@@ -533,8 +534,10 @@ std::vector<Planned> PlanEntries(zip_t* za, const QString& archive, const QDir& 
         const QDateTime modified = (st.valid & ZIP_STAT_MTIME)
                                        ? QDateTime::fromSecsSinceEpoch(qint64(st.mtime))
                                        : QDateTime();
+        const bool encrypted =
+            (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
         plan.push_back({zip_uint64_t(i), name, path, size,
-                        name.endsWith('/') || name.endsWith('\\'), modified});
+                        name.endsWith('/') || name.endsWith('\\'), modified, encrypted});
     }
     return plan;
 }
@@ -554,7 +557,7 @@ std::vector<ZipEntryInfo> ListZipArchive(const QString& archive, QString* commen
     for (const Planned& p : PlanEntries(guard.za, archive, QDir(QDir::rootPath() + "zip"),
                                         std::numeric_limits<std::int64_t>::max()))
         if (!p.isDir)
-            entries.push_back({p.name, p.size, p.modified});
+            entries.push_back({p.name, p.size, p.modified, p.encrypted});
     return entries;
 }
 
@@ -582,6 +585,24 @@ bool UnzipFile(const QString& archive, const QString& folder, std::int64_t maxBy
             ExtractEntry(guard.za, entry.index, entry.path, entry.size, archive);
     }
     return true;
+}
+
+QString UnzipEntry(const QString& archive, const QString& entryName, const QString& folder,
+                   std::int64_t maxBytes) {
+    ArchiveGuard guard;
+    guard.za = OpenArchive(archive, ZIP_RDONLY, "Die ZIP-Datei kann nicht geöffnet werden.");
+    QDir target(folder);
+    for (const Planned& entry : PlanEntries(guard.za, archive, target, maxBytes)) {
+        if (entry.isDir || entry.name != entryName)
+            continue;
+        if (!QDir().mkpath(target.absolutePath()))
+            throw TessarelError(
+                QString("Der Ordner %1 kann nicht angelegt werden.").arg(NativeName(folder)));
+        ExtractEntry(guard.za, entry.index, entry.path, entry.size, archive);
+        return entry.path;
+    }
+    throw TessarelError(QString("Die ZIP-Datei %1 enthält keinen Eintrag \"%2\".")
+                            .arg(NativeName(archive), entryName));
 }
 
 QString BackupDir() {

@@ -48,6 +48,7 @@ struct ZipEntryInfo {
     QString name;
     std::int64_t size = 0;
     QDateTime modified;
+    bool encrypted = false;
 };
 
 // The file entries of an archive, checked as UnzipFile checks them before it writes
@@ -61,6 +62,11 @@ std::vector<ZipEntryInfo> ListZipArchive(const QString& archive, QString* commen
 // progress (what was extracted stays for the caller to remove); throws TessarelError.
 bool UnzipFile(const QString& archive, const QString& folder,
                std::int64_t maxBytes = kMaxUnzipBytes, ZipProgress* progress = nullptr);
+
+// Extracts the one file entry `entryName` of archive into folder (where it keeps its name)
+// under the checks of UnzipFile for the whole archive; returns the extracted file's path.
+QString UnzipEntry(const QString& archive, const QString& entryName, const QString& folder,
+                   std::int64_t maxBytes = kMaxUnzipBytes);
 
 // The folder offered for the next backup: the documents folder at first, then the folder
 // of the last chosen backup file (for the rest of the run).

@@ -104,4 +104,29 @@ bool TakeOption(QStringList& args, const QString& name, QString& value) {
     return true;
 }
 
+// A text value for one TSV field: backslash, TAB, CR and LF written as escapes.
+QString TsvText(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'\\':
+            out += QLatin1String("\\\\");
+            break;
+        case u'\t':
+            out += QLatin1String("\\t");
+            break;
+        case u'\r':
+            out += QLatin1String("\\r");
+            break;
+        case u'\n':
+            out += QLatin1String("\\n");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
 } // namespace tessarel::cli

@@ -19,6 +19,8 @@ namespace cli {
 QString ForTerminal(const QString& text);
 void PrintOut(const QString& text); // one line to standard output
 void PrintErr(const QString& text); // one line to standard error
+// A text value for one output field: backslash, TAB, CR and LF written as escapes.
+QString TsvText(const QString& text);
 
 // Formats and folders as at program start. False (message printed) when that fails.
 // Only init makes a new ledger where an existing settings file names a folder without

@@ -43,18 +43,8 @@ const char* const kPassOnHelp =
 
 const char* const kHeading = "Lagerausgänge hinzufügen";
 
-// A text value for one output field.
-QString Field(const QString& text) {
-    QString out = text;
-    out.replace(u'\\', QLatin1String("\\\\"));
-    out.replace(u'\t', QLatin1String("\\t"));
-    out.replace(u'\r', QLatin1String("\\r"));
-    out.replace(u'\n', QLatin1String("\\n"));
-    return out;
-}
-
 // "--name ID", a whole number above 0.
-std::optional<int> TakeId(QStringList& args, const QString& name, FeemOutput& output) {
+std::optional<int> TakeId(QStringList& args, const QString& name, FeemLines& output) {
     QString text;
     if (!TakeOption(args, name, text)) {
         output.err << QStringLiteral("%1 ID fehlt.").arg(name);
@@ -70,7 +60,7 @@ std::optional<int> TakeId(QStringList& args, const QString& name, FeemOutput& ou
 }
 
 // The one file argument; every other argument must have been taken.
-std::optional<QString> TakeFile(const QStringList& args, FeemOutput& output) {
+std::optional<QString> TakeFile(const QStringList& args, FeemLines& output) {
     for (const QString& arg : args)
         if (arg.startsWith(QLatin1String("--"))) {
             output.err << QStringLiteral("Unbekanntes Argument: %1").arg(arg);
@@ -89,7 +79,7 @@ struct ImportIssueArgs {
     bool dryRun = false;
 };
 
-std::optional<ImportIssueArgs> ParseImportIssue(QStringList args, FeemOutput& output) {
+std::optional<ImportIssueArgs> ParseImportIssue(QStringList args, FeemLines& output) {
     ImportIssueArgs a;
     a.dryRun = TakeFlag(args, "--dry-run");
     const auto issuer = TakeId(args, "--issuer", output);
@@ -103,7 +93,7 @@ std::optional<ImportIssueArgs> ParseImportIssue(QStringList args, FeemOutput& ou
     return a;
 }
 
-int Print(const FeemOutput& output, int code) {
+int Print(const FeemLines& output, int code) {
     for (const QString& line : output.out)
         PrintOut(line);
     for (const QString& line : output.err)
@@ -116,7 +106,7 @@ struct ExportArgs {
     std::vector<int> ids; // empty: every open issue
 };
 
-bool TakeNote(QStringList& args, QString& note, FeemOutput& output) {
+bool TakeNote(QStringList& args, QString& note, FeemLines& output) {
     if (!TakeOption(args, "--delivery-note", note)) {
         output.err << QStringLiteral("--delivery-note TEXT fehlt.");
         return false;
@@ -128,7 +118,7 @@ bool TakeNote(QStringList& args, QString& note, FeemOutput& output) {
     return true;
 }
 
-bool TakeOut(QStringList& args, QString& out, FeemOutput& output) {
+bool TakeOut(QStringList& args, QString& out, FeemLines& output) {
     if (!TakeOption(args, "--out", out)) {
         output.err << QStringLiteral("--out PFAD fehlt.");
         return false;
@@ -136,14 +126,14 @@ bool TakeOut(QStringList& args, QString& out, FeemOutput& output) {
     return true;
 }
 
-bool NoneLeft(const QStringList& args, FeemOutput& output) {
+bool NoneLeft(const QStringList& args, FeemLines& output) {
     if (args.isEmpty())
         return true;
     output.err << QStringLiteral("Unbekanntes Argument: %1").arg(args.first());
     return false;
 }
 
-std::optional<ExportArgs> ParseExport(QStringList args, FeemOutput& output) {
+std::optional<ExportArgs> ParseExport(QStringList args, FeemLines& output) {
     ExportArgs a;
     QString ids;
     if (TakeOption(args, "--ids", ids))
@@ -166,7 +156,7 @@ struct PassOnArgs {
     int issuer = 0, recipient = 0;
 };
 
-std::optional<PassOnArgs> ParsePassOn(QStringList args, FeemOutput& output) {
+std::optional<PassOnArgs> ParsePassOn(QStringList args, FeemLines& output) {
     PassOnArgs a;
     const auto issuer = TakeId(args, "--issuer", output);
     const auto recipient = TakeId(args, "--recipient", output);
@@ -210,9 +200,9 @@ QString OutPath(const QString& out, const QString& proposed) {
     return out;
 }
 
-int Write(FeemDocument& doc, const QString& path, FeemOutput& output) {
+int Write(FeemDocument& doc, const QString& path, FeemLines& output) {
     SaveFeed(doc, path);
-    output.out << QStringLiteral("WRITTEN\t%1").arg(Field(path));
+    output.out << QStringLiteral("WRITTEN\t%1").arg(TsvText(path));
     ShowMessageBox(
         QStringLiteral("Information"),
         QStringLiteral("XML-Export\r\r%1 erfolgreich gespeichert.").arg(QFileInfo(path).fileName()),
@@ -223,7 +213,7 @@ int Write(FeemDocument& doc, const QString& path, FeemOutput& output) {
 // Usage check, start-up with login, run, print.
 template <class Parse, class Run>
 int Command(const QStringList& args, const char* help, Parse parse, Run run) {
-    FeemOutput output;
+    FeemLines output;
     if (args.contains("--help")) {
         output.out << ForTerminal(help);
         return Print(output, 0);
@@ -249,7 +239,7 @@ int Command(const QStringList& args, const char* help, Parse parse, Run run) {
 
 } // namespace
 
-int RunFeemImportIssue(TDM& dm, const QStringList& args, FeemOutput& output) {
+int RunFeemImportIssue(TDM& dm, const QStringList& args, FeemLines& output) {
     const auto a = ParseImportIssue(args, output);
     if (!a)
         return 2;
@@ -269,7 +259,7 @@ int RunFeemImportIssue(TDM& dm, const QStringList& args, FeemOutput& output) {
         output.out << QStringList{"AUSGANG",
                                   QString::number(row.ausgangId),
                                   QString::number(row.lagerId),
-                                  Field(row.code),
+                                  TsvText(row.code),
                                   AmountText(row.menge),
                                   AmountText(row.nem)}
                           .join(u'\t');
@@ -283,7 +273,7 @@ int RunFeemImportIssue(TDM& dm, const QStringList& args, FeemOutput& output) {
     return 0;
 }
 
-int RunFeemExport(TDM& dm, const QStringList& args, FeemOutput& output) {
+int RunFeemExport(TDM& dm, const QStringList& args, FeemLines& output) {
     const auto a = ParseExport(args, output);
     if (!a)
         return 2;
@@ -303,7 +293,7 @@ int RunFeemExport(TDM& dm, const QStringList& args, FeemOutput& output) {
     }
 }
 
-int RunFeemPassOn(TDM& dm, const QStringList& args, FeemOutput& output) {
+int RunFeemPassOn(TDM& dm, const QStringList& args, FeemLines& output) {
     const auto a = ParsePassOn(args, output);
     if (!a)
         return 2;
@@ -337,20 +327,20 @@ int RunFeemPassOn(TDM& dm, const QStringList& args, FeemOutput& output) {
 int CmdFeemImportIssue(QStringList args) {
     return Command(
         args, kImportIssueHelp,
-        [](const QStringList& a, FeemOutput& o) { return bool(ParseImportIssue(a, o)); },
+        [](const QStringList& a, FeemLines& o) { return bool(ParseImportIssue(a, o)); },
         RunFeemImportIssue);
 }
 
 int CmdFeemExport(QStringList args) {
     return Command(
         args, kExportHelp,
-        [](const QStringList& a, FeemOutput& o) { return bool(ParseExport(a, o)); }, RunFeemExport);
+        [](const QStringList& a, FeemLines& o) { return bool(ParseExport(a, o)); }, RunFeemExport);
 }
 
 int CmdFeemPassOn(QStringList args) {
     return Command(
         args, kPassOnHelp,
-        [](const QStringList& a, FeemOutput& o) { return bool(ParsePassOn(a, o)); }, RunFeemPassOn);
+        [](const QStringList& a, FeemLines& o) { return bool(ParsePassOn(a, o)); }, RunFeemPassOn);
 }
 
 } // namespace tessarel::cli

@@ -12,16 +12,16 @@ class TDM;
 namespace tessarel::cli {
 
 // What a command run wrote: lines for standard output and standard error.
-struct FeemOutput {
+struct FeemLines {
     QStringList out;
     QStringList err;
 };
 
 // The run over an open data module; args without the command name. Returns the exit
 // code; usage errors (2) come before anything is read or written.
-int RunFeemImportIssue(TDM& dm, const QStringList& args, FeemOutput& output);
-int RunFeemExport(TDM& dm, const QStringList& args, FeemOutput& output);
-int RunFeemPassOn(TDM& dm, const QStringList& args, FeemOutput& output);
+int RunFeemImportIssue(TDM& dm, const QStringList& args, FeemLines& output);
+int RunFeemExport(TDM& dm, const QStringList& args, FeemLines& output);
+int RunFeemPassOn(TDM& dm, const QStringList& args, FeemLines& output);
 
 // The command: usage check, start-up with login, run, print.
 int CmdFeemImportIssue(QStringList args);

@@ -57,31 +57,6 @@ std::optional<tDatasetType> KindOf(const QString& name, bool forAdd) {
     return std::nullopt;
 }
 
-// A text value for one TSV field: backslash, TAB, CR and LF written as escapes.
-QString TsvText(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'\\':
-            out += QLatin1String("\\\\");
-            break;
-        case u'\t':
-            out += QLatin1String("\\t");
-            break;
-        case u'\r':
-            out += QLatin1String("\\r");
-            break;
-        case u'\n':
-            out += QLatin1String("\\n");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 // The reverse for fields read from a rows file; other backslashes stay as they are.
 QString FromTsv(const QString& text) {
     QString out;

@@ -6,6 +6,7 @@
 #include "cli/CliCommon.h"
 #include "cli/CodesCommands.h"
 #include "cli/DataCommands.h"
+#include "cli/FeemCommands.h"
 #include "cli/FeemOutCommands.h"
 #include "cli/MasterDataCommands.h"
 #include "cli/StockCommands.h"
@@ -48,6 +49,11 @@ const char* const kUsage =
     "  unbook AUSGANG_ID...   Gebuchte Lagerausgänge wieder öffnen, alle oder keiner\n"
     "  delete-receipts LAGER_ID...\n"
     "                         Lagereingänge ohne Lagerausgang löschen, alle oder keiner\n"
+    "  feem-dump [--canonical] DATEI\n"
+    "                         Lieferdatei (XML/ZIP) lesen und ausgeben, ohne Datenbank\n"
+    "  feem-import-receipt DATEI --storekeeper ID|from-file --supplier ID|from-file\n"
+    "                      [--create-missing] [--accept-unknown-format] [--dry-run]\n"
+    "                         Lieferdatei als Lagereingang einlesen, alles oder nichts\n"
     "  feem-import-issue DATEI --issuer ID --recipient ID [--dry-run]\n"
     "                         Lagerausgänge über Lieferdatei oder Codeliste, alle oder keiner\n"
     "  feem-export --delivery-note TEXT --out PFAD|ORDNER/ [--ids ID,...]\n"
@@ -81,6 +87,8 @@ int main(int argc, char** argv) {
         {"book", CmdBook},
         {"unbook", CmdUnbook},
         {"delete-receipts", CmdDeleteReceipts},
+        {"feem-dump", CmdFeemDump},
+        {"feem-import-receipt", CmdFeemImportReceipt},
         {"feem-import-issue", CmdFeemImportIssue},
         {"feem-export", CmdFeemExport},
         {"feem-pass-on", CmdFeemPassOn},

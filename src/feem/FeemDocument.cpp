@@ -82,8 +82,21 @@ void TXMLElement::setAttribute(const char* name, const QString& value) {
     a.set_value(Utf8Bytes(value).constData());
 }
 
+QString ElementText(pugi::xml_node element) {
+    pugi::xml_node first = element.first_child();
+    if (!first)
+        return {};
+    if (!first.next_sibling() && first.type() != pugi::node_element)
+        return Utf8(first.value());
+    QByteArray joined;
+    for (pugi::xml_node c = first; c; c = c.next_sibling())
+        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
+            joined += c.value();
+    return QString::fromUtf8(joined);
+}
+
 QString TXMLElement::text(const char* name) const {
-    return Utf8(node_.child(name).text().get());
+    return ElementText(node_.child(name));
 }
 
 bool TXMLElement::integer(const char* name, qint64& value) const {
@@ -91,7 +104,7 @@ bool TXMLElement::integer(const char* name, qint64& value) const {
     if (c.empty())
         return false;
     bool ok = false;
-    const qint64 v = QString::fromUtf8(c.text().get()).trimmed().toLongLong(&ok);
+    const qint64 v = ElementText(c).trimmed().toLongLong(&ok);
     if (ok)
         value = v;
     return ok;

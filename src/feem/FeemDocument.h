@@ -39,6 +39,9 @@ inline constexpr int kMaxUnitNesting = 32;
 // A delivery file of 200,000 units is about 14 MB; far more is refused before parsing.
 inline constexpr qint64 kMaxFeemFileBytes = qint64(256) * 1024 * 1024;
 
+// The whole text of an element: its text and CDATA parts joined; empty for a missing one.
+QString ElementText(pugi::xml_node element);
+
 // One element of the document with the read and write accessors of its type. Reading a
 // missing child gives empty text and leaves the document as it is.
 class TXMLElement {

@@ -6,6 +6,7 @@
 #include "app/SafeFile.h"
 #include "app/TextTools.h"
 #include "db/TDM.h"
+#include "feem/ReceiptImport.h"
 #include "masterdata/Amount.h"
 #include "stock/Transfers.h"
 
@@ -37,7 +38,7 @@ QString UnitByCategory(const QString& einheit, const QString& kategorie) {
         return QStringLiteral("MTR");
     if (unit == QLatin1String("stk"))
         return kategorie.startsWith(QStringLiteral("Zündmittel")) ? QStringLiteral("C62")
-                                                                 : QStringLiteral("PCE");
+                                                                  : QStringLiteral("PCE");
     return QStringLiteral("KGM");
 }
 
@@ -94,16 +95,6 @@ QString PartialText(const QString& code) {
     return QStringLiteral("XML-Export kann nicht erzeugt werden.\r\rHINWEIS:\r%1 hat im "
                           "Lagerausgang Teilmengen.")
         .arg(code);
-}
-
-bool SameContent(const QString& a, const QString& b) {
-    QFile fa(a), fb(b);
-    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
-        return false;
-    while (!fa.atEnd())
-        if (fa.read(1 << 16) != fb.read(1 << 16))
-            return false;
-    return true;
 }
 
 } // namespace
@@ -319,32 +310,9 @@ void PassOnShipment(FeemDocument& document, const TAdressRec& sender, const TAdr
     SetAddress(s.EditReceiver(), receiver);
 }
 
-QString CopyIntoFolderKeeping(const QString& folder, const QString& file) {
-    QDir().mkpath(folder);
-    const QFileInfo info(file);
-    const QString base = info.completeBaseName();
-    const QString suffix = info.suffix().isEmpty() ? QString() : "." + info.suffix();
-    for (int n = 1;; ++n) {
-        const QString target = QDir(folder).filePath(
-            n == 1 ? info.fileName() : QStringLiteral("%1_%2%3").arg(base).arg(n).arg(suffix));
-        if (QFileInfo(target) == info)
-            return {}; // the file already lies there
-        if (!QFileInfo::exists(target)) {
-            QFile source(file);
-            if (!source.open(QIODevice::ReadOnly))
-                throw TessarelError(QStringLiteral("Die Datei %1 kann nicht gelesen werden.\r\r%2")
-                                        .arg(QDir::toNativeSeparators(file), source.errorString()));
-            ReplaceFileContent(target, source.readAll());
-            return target;
-        }
-        if (SameContent(target, file))
-            return target;
-    }
-}
-
 QString SaveFeed(FeemDocument& document, const QString& path) {
     SaveShipment(document, path);
-    return CopyIntoFolderKeeping(Paths().exportsDir, path);
+    return CloneXMLFile(Paths().exportsDir, path);
 }
 
 } // namespace tessarel

@@ -70,12 +70,8 @@ void PassOnShipment(FeemDocument& document, const TAdressRec& sender, const TAdr
                     const FeedHeader& header);
 
 // Saves the document to path (an existing file is replaced only by the complete new one),
-// then copies it into the exports folder under a name no earlier file there has. Returns
-// the copy's path (empty when path already lies there).
+// then copies it into the exports folder under a name no earlier file there has
+// (CloneXMLFile). Returns the copy's path.
 QString SaveFeed(FeemDocument& document, const QString& path);
-
-// The copy into folder: the file's own name, or name_2.xml, name_3.xml ... when a
-// different file of that name is there; an identical one is kept. Returns the path.
-QString CopyIntoFolderKeeping(const QString& folder, const QString& file);
 
 } // namespace tessarel

@@ -23,7 +23,7 @@ QString Attr(pugi::xml_node node, const char* name) {
 }
 
 QString Text(pugi::xml_node node, const char* name) {
-    return QString::fromUtf8(node.child(name).text().get());
+    return ElementText(node.child(name));
 }
 
 // Blanks and control characters around a text, as the party and variant rules trim.

@@ -2,6 +2,7 @@
 
 #include "app/Error.h"
 #include "app/ProgramSettings.h"
+#include "feem/ReceiptImport.h"
 
 namespace tessarel {
 
@@ -37,12 +38,16 @@ void ListOfLooseUnits(const QStringList& codes, TSummaryDataList& list) {
 } // namespace
 
 IssueFile ReadIssueFile(TDM& dm, const QString& path, FeemReadPolicy& policy,
-                        const QString& /*unpackFolder*/) {
+                        const QString& unpackFolder) {
     IssueFile file;
     file.kind = IssueFileKindOf(path);
     switch (file.kind) {
+    case IssueFileKind::Zip:
     case IssueFileKind::Xml:
-        file.xmlPath = path;
+        file.xmlPath =
+            file.kind == IssueFileKind::Zip ? ExtractDeliveryFromZip(path, unpackFolder) : path;
+        if (file.xmlPath.isEmpty())
+            throw TessarelError(QString::fromUtf8(kNoXmlInZipText));
         try {
             ReadDelivery(dm, file.xmlPath, policy, FeemAction::Issue, file.list);
         } catch (const FeemFormatError&) {

@@ -35,7 +35,7 @@ protected:
         return cli::RunFeemImportIssue(*dm, args, output);
     }
     QTemporaryDir dir;
-    cli::FeemOutput output;
+    cli::FeemLines output;
 };
 
 TEST_F(FeemOutCommandsTest, IssuesAListInFileOrder) {

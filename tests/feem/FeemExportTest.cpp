@@ -240,15 +240,12 @@ TEST_F(FeemExportTest, PassOnKeepsTheReadOrderWithoutShippersOrEmptyElements) {
 TEST_F(FeemExportTest, CopiesKeepEarlierFilesAndAFailedSaveKeepsTheOldOne) {
     QTemporaryDir dir;
     const QString target = dir.filePath("a.xml");
+    const QString exports = Paths().exportsDir;
     FeemDocument doc = NewShipment();
-    SaveShipment(doc, target);
-    const QString exports = dir.filePath("exports");
-    EXPECT_EQ(exports + "/a.xml", CopyIntoFolderKeeping(exports, target));
-    EXPECT_EQ(exports + "/a.xml", CopyIntoFolderKeeping(exports, target)) << "identical: kept";
+    EXPECT_EQ(exports + "/a.xml", SaveFeed(doc, target));
+    EXPECT_EQ(exports + "/a.xml", SaveFeed(doc, target)) << "identical: kept";
     doc.Shipment().setAttribute("Hash", "x");
-    SaveShipment(doc, target);
-    EXPECT_EQ(exports + "/a_2.xml", CopyIntoFolderKeeping(exports, target));
-    EXPECT_EQ("", CopyIntoFolderKeeping(exports, exports + "/a.xml")) << "already lies there";
+    EXPECT_EQ(exports + "/a_2.xml", SaveFeed(doc, target)) << "the earlier copy stays";
 
     const QByteArray before = ReadFile(target);
     doc.Shipment().setAttribute("Hash", "y");
