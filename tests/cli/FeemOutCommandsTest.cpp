@@ -2,6 +2,7 @@
 // a file, and the refusals that leave the ledger untouched.
 
 #include "cli/FeemOutCommands.h"
+#include "app/Clock.h"
 #include "cli/CliClock.h"
 #include "stock/StockLedger.h"
 
@@ -75,6 +76,69 @@ TEST(CliClockTest, FixedOnlyForCommandsThatLeaveTheLedgerAlone) {
     ASSERT_TRUE(cli::SetFixedClock("feem-export", "2025-03-04T10:15:02.123+01:00", error));
     EXPECT_EQ("2025-03-04T10:15:02.123+01:00", CurrentClock().now().toString(Qt::ISODateWithMs));
     SetClock(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+class FeemExportCommandsTest : public FeemOutCommandsTest {
+protected:
+    void SetUp() override {
+        FeemOutCommandsTest::SetUp();
+        dm->Connection.exec("UPDATE LAGERVERWALTER SET KENNUNG='DE-SP-0815';"
+                            "UPDATE EMPFAENGER SET KENNUNG='DE-BN-4711';");
+        SetClock(&fixed);
+    }
+    int exportRun(const QStringList& args) {
+        output = {};
+        return cli::RunFeemExport(*dm, args, output);
+    }
+    FixedClock fixed{QDateTime(QDate(2025, 3, 4), QTime(10, 15, 2, 123), Qt::OffsetFromUTC, 3600)};
+};
+
+TEST_F(FeemExportCommandsTest, WritesTheOpenIssuesUnderTheProposedName) {
+    const int a = issue(kA).rows.at(0).ausgangId;
+    const int b = issue(kB).rows.at(0).ausgangId;
+    const QString folder = dir.path() + "/out/";
+    EXPECT_EQ(2, exportRun({"--delivery-note", "LS:1", "--out", folder}));
+    EXPECT_EQ(0, exportRun({"--delivery-note", "LS-1", "--out", folder}));
+    const QString path = folder + "DE-SP-0815_2025-03-04_LS-1_BAU_GMBH.xml";
+    EXPECT_EQ(QStringList{"WRITTEN\t" + path}, output.out);
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    EXPECT_EQ(2, bytes.count("<Item "));
+    EXPECT_TRUE(bytes.contains("Hash=\"4c3e0c9903cdde6a57052624acbea355\""));
+
+    dm->Connection.exec(QStringLiteral("UPDATE AUSGANG SET GEBUCHT=1 WHERE ID=%1").arg(b));
+    EXPECT_EQ(1, exportRun({"--delivery-note", "LS-2", "--out", folder, "--ids",
+                            QStringLiteral("%1,%2").arg(a).arg(b)}));
+    EXPECT_EQ(QStringLiteral("Ausgabe nicht möglich\rDer Lagerausgang %1 ist gebucht.").arg(b),
+              prompter.lastText());
+    dm->Connection.exec("UPDATE EMPFAENGER SET KENNUNG='' WHERE ID=2;");
+    EXPECT_EQ(1, exportRun({"--delivery-note", "LS-2", "--out", folder}));
+    EXPECT_TRUE(prompter.lastText().endsWith("Direkt bearbeiten?"));
+    EXPECT_FALSE(QFile::exists(folder + "DE-SP-0815_2025-03-04_LS-2_BAU_GMBH.xml"));
+}
+
+TEST_F(FeemExportCommandsTest, PassesADeliveryFileOnWithoutIssuing) {
+    output = {};
+    const QString in = TESSAREL_FIXTURES "/feem/pass-on-in.xml";
+    EXPECT_EQ(0, cli::RunFeemPassOn(*dm,
+                                    {in, "--issuer", "1", "--recipient", "2", "--delivery-note",
+                                     "LS-3", "--out", dir.path() + "/"},
+                                    output));
+    EXPECT_EQ(QStringList{"WRITTEN\t" + dir.path() + "/DE-SP-0815_2025-03-04_LS-3_BAU_GMBH.xml"},
+              output.out);
+    EXPECT_EQ(0, count("AUSGANG"));
+    output = {};
+    dm->Connection.exec("UPDATE EMPFAENGER SET ERLAUBNIS_GUELTIG_BIS='2025-03-03' WHERE ID=3;");
+    EXPECT_EQ(1, cli::RunFeemPassOn(*dm,
+                                    {in, "--issuer", "1", "--recipient", "3", "--delivery-note",
+                                     "LS-3", "--out", dir.path() + "/x.xml"},
+                                    output));
+    EXPECT_FALSE(QFile::exists(dir.path() + "/x.xml")) << "expired permit: nothing written";
 }
 
 } // namespace
