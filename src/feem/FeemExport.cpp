@@ -8,7 +8,6 @@
 #include "db/TDM.h"
 #include "feem/ReceiptImport.h"
 #include "masterdata/Amount.h"
-#include "stock/Transfers.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -145,14 +144,37 @@ QString ProposedFeedName(const FeedHeader& header, bool passOn) {
 FeedParties PrepareIssueFeed(TDM& dm, const std::vector<int>& ausgangIds) {
     if (ausgangIds.empty())
         throw TessarelError(QStringLiteral("Keine Lagerausgänge markiert."));
-    CreateLagerausgangTemp(dm, ausgangIds);
-    Statement first(dm.Connection,
-                    "SELECT ID_AUSGEBER, ID_EMPFAENGER FROM LAGERTEMP ORDER BY ID LIMIT 1");
-    if (!first.step())
-        throw TessarelError(QStringLiteral("Keine Lagerausgänge markiert."));
+    // The marked IDs go into a temporary table: the checks and the file's rows are then set
+    // queries, and a file written from the ledger writes nothing into it.
+    Transaction t(dm.Connection);
+    dm.Connection.exec("CREATE TEMP TABLE IF NOT EXISTS FEEM_FEED_IDS (ID INTEGER PRIMARY KEY);"
+                       "DELETE FROM temp.FEEM_FEED_IDS;");
+    {
+        Statement mark(dm.Connection, "INSERT OR IGNORE INTO temp.FEEM_FEED_IDS (ID) VALUES (?1)");
+        for (const int id : ausgangIds) {
+            mark.bind(1, id);
+            mark.exec();
+            mark.reset();
+        }
+    }
+    t.commit();
+    Statement missing(dm.Connection, "SELECT f.ID FROM temp.FEEM_FEED_IDS f LEFT JOIN AUSGANG wa "
+                                     "ON wa.ID=f.ID WHERE wa.ID IS NULL ORDER BY f.ID LIMIT 1");
+    if (missing.step())
+        throw TessarelError(
+            QStringLiteral("Der Lagerausgang %1 wurde nicht gefunden.").arg(missing.int64(0)));
+    Statement parties(dm.Connection,
+                      "SELECT MIN(wa.ID_AUSGEBER), MIN(wa.ID_EMPFAENGER), COUNT(DISTINCT "
+                      "wa.ID_AUSGEBER), COUNT(DISTINCT wa.ID_EMPFAENGER) FROM temp.FEEM_FEED_IDS "
+                      "f JOIN AUSGANG wa ON wa.ID=f.ID");
+    parties.step();
+    if (parties.int64(2) > 1 || parties.int64(3) > 1)
+        throw TessarelError(QStringLiteral(
+            "Die markierten Datensätze sind nicht konform. Ausgeber und/oder Empfänger "
+            "enthalten unterschiedliche Daten.\r\rÜberprüfen Sie die markierten Datensätze."));
     FeedParties p;
-    FillRecByID(dm, tdsLagerverwalter, int(first.int64(0)), p.sender);
-    FillRecByID(dm, tdsEmpfaenger, int(first.int64(1)), p.receiver);
+    FillRecByID(dm, tdsLagerverwalter, int(parties.int64(0)), p.sender);
+    FillRecByID(dm, tdsEmpfaenger, int(parties.int64(1)), p.receiver);
     return p;
 }
 
@@ -192,7 +214,8 @@ FeemDocument SelectedRowsToXMLFeed(TDM& dm, const TAdressRec& sender, const TAdr
                    "SELECT we.PRODUKTCODE, sm.HERSTELLERCODE, sm.ARTIKEL, sm.MASSEINHEIT, "
                    "we.PRODUKTIONS_DATUM, sm.UNNUMMER, sm.RISIKOIDENTIFIKATION, "
                    "vp.VERPACKUNGSCODE, ka.KATEGORIE, ka.EINHEIT, sm.NEM, wa.AUSGANG_NEM, "
-                   "sm.MENGE FROM LAGERTEMP wa JOIN LAGER we ON we.ID = wa.ID_LAGEREINGANG "
+                   "sm.MENGE FROM temp.FEEM_FEED_IDS f JOIN AUSGANG wa ON wa.ID = f.ID "
+                   "JOIN LAGER we ON we.ID = wa.ID_LAGEREINGANG "
                    "JOIN SPRENGMITTEL sm ON sm.ID = we.ID_SPRENGMITTEL JOIN KATEGORIE ka ON "
                    "ka.ID = sm.ID_KATEGORIE LEFT JOIN VERPACKUNG vp ON vp.ID = we.ID_VERPACKUNG "
                    "ORDER BY wa.ID ASC");

@@ -46,8 +46,8 @@ public:
     virtual bool EditAddress(tDatasetType /*kind*/, int /*id*/) { return false; }
 };
 
-// Sender and receiver of the marked issues: copies them into LAGERTEMP, refusing issues of
-// different issuers or recipients, and reads both parties of the first.
+// Sender and receiver of the marked issues: marks them for SelectedRowsToXMLFeed, refusing
+// issues of different issuers or recipients, and reads both parties.
 struct FeedParties {
     TAdressRec sender;
     TAdressRec receiver;
@@ -59,8 +59,8 @@ FeedParties PrepareIssueFeed(TDM& dm, const std::vector<int>& ausgangIds);
 // user declined or cancelled.
 bool CheckFeedCodes(TDM& dm, TAdressRec& sender, TAdressRec& receiver, FeedQuestions& questions);
 
-// The new delivery file of the issues in LAGERTEMP, in issue order. Throws the Teilmengen
-// text when an issue is part of a unit.
+// The new delivery file of the issues marked by PrepareIssueFeed, in issue order. Throws the
+// Teilmengen text when an issue is part of a unit.
 FeemDocument SelectedRowsToXMLFeed(TDM& dm, const TAdressRec& sender, const TAdressRec& receiver,
                                    const FeedHeader& header);
 
