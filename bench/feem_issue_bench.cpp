@@ -270,7 +270,7 @@ int main(int argc, char** argv) {
     std::printf("delivery file: %lld bytes, %d units\n", QFile(file).size(), o.units);
 
     std::vector<double> ours, anchor;
-    for (int run = 0; run < o.runs; ++run) {
+    for (int run = 0; run < o.runs && o.units > 0; ++run) {
         anchor.push_back(Seconds([&] { ImportAnchor(dm, file); }));
         Restore(dm, o);
         ours.push_back(Seconds([&] {
@@ -280,10 +280,11 @@ int main(int argc, char** argv) {
         }));
         Restore(dm, o);
     }
-    const double bestOurs = *std::min_element(ours.begin(), ours.end());
-    const double bestAnchor = *std::min_element(anchor.begin(), anchor.end());
+    const double bestOurs = ours.empty() ? 0 : *std::min_element(ours.begin(), ours.end());
+    const double bestAnchor = anchor.empty() ? 1 : *std::min_element(anchor.begin(), anchor.end());
     std::printf("issue import  anchor %.3f s  ours %.3f s  ratio %.2f (goal <= 1.5)\n", bestAnchor,
                 bestOurs, bestOurs / bestAnchor);
+    std::fflush(stdout);
 
     std::vector<int> ids;
     for (int i = 1; i <= o.exported; ++i)
@@ -294,13 +295,21 @@ int main(int argc, char** argv) {
         expAnchor.push_back(
             Seconds([&] { ExportAnchor(dm, o.exported, temp.filePath("a.xml"), save); }));
         saveOnly.push_back(save);
+        double mark = 0, build = 0;
         exp.push_back(Seconds([&] {
-            FeedParties p = PrepareIssueFeed(dm, ids);
-            FeemDocument doc = SelectedRowsToXMLFeed(
-                dm, p.sender, p.receiver,
-                MakeFeedHeader(p.sender, p.receiver, "LS-1", QDateTime::currentDateTime()));
+            FeedParties p;
+            mark = Seconds([&] { p = PrepareIssueFeed(dm, ids); });
+            FeemDocument doc;
+            build = Seconds([&] {
+                doc = SelectedRowsToXMLFeed(
+                    dm, p,
+                    MakeFeedHeader(p.sender, p.receiver, "LS-1", QDateTime::currentDateTime()));
+            });
             SaveShipment(doc, temp.filePath("ours.xml"));
         }));
+        std::printf("  export run %d: mark %.3f s, rows and tree %.3f s, save %.3f s\n", run + 1,
+                    mark, build, exp.back() - mark - build);
+        std::fflush(stdout);
     }
     const double bestExp = *std::min_element(exp.begin(), exp.end());
     const double bestExpAnchor = *std::min_element(expAnchor.begin(), expAnchor.end());

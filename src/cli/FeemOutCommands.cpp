@@ -284,7 +284,7 @@ int RunFeemExport(TDM& dm, const QStringList& args, FeemLines& output) {
             return 1;
         const FeedHeader header =
             MakeFeedHeader(parties.sender, parties.receiver, a->note, CurrentClock().now());
-        FeemDocument doc = SelectedRowsToXMLFeed(dm, parties.sender, parties.receiver, header);
+        FeemDocument doc = SelectedRowsToXMLFeed(dm, parties, header);
         return Write(doc, OutPath(a->out, ProposedFeedName(header, false)), output);
     } catch (const TessarelError& e) {
         ShowMessageBox(QStringLiteral("Fehler"),

@@ -16,6 +16,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 namespace tessarel {
 
 namespace {
@@ -45,8 +47,8 @@ QString UnitByCategory(const QString& einheit, const QString& kategorie) {
 QString Key(std::initializer_list<QString> parts) {
     QString key;
     for (const QString& p : parts)
-        key += p.toCaseFolded() + QChar(0x1F);
-    return key;
+        key += p + QChar(0x1F);
+    return key.toCaseFolded();
 }
 
 struct FeedLine {
@@ -144,37 +146,49 @@ QString ProposedFeedName(const FeedHeader& header, bool passOn) {
 FeedParties PrepareIssueFeed(TDM& dm, const std::vector<int>& ausgangIds) {
     if (ausgangIds.empty())
         throw TessarelError(QStringLiteral("Keine Lagerausgänge markiert."));
-    // The marked IDs go into a temporary table: the checks and the file's rows are then set
-    // queries, and a file written from the ledger writes nothing into it.
-    Transaction t(dm.Connection);
-    dm.Connection.exec("CREATE TEMP TABLE IF NOT EXISTS FEEM_FEED_IDS (ID INTEGER PRIMARY KEY);"
-                       "DELETE FROM temp.FEEM_FEED_IDS;");
-    {
-        Statement mark(dm.Connection, "INSERT OR IGNORE INTO temp.FEEM_FEED_IDS (ID) VALUES (?1)");
-        for (const int id : ausgangIds) {
-            mark.bind(1, id);
-            mark.exec();
-            mark.reset();
-        }
-    }
-    t.commit();
-    Statement missing(dm.Connection, "SELECT f.ID FROM temp.FEEM_FEED_IDS f LEFT JOIN AUSGANG wa "
-                                     "ON wa.ID=f.ID WHERE wa.ID IS NULL ORDER BY f.ID LIMIT 1");
-    if (missing.step())
-        throw TessarelError(
-            QStringLiteral("Der Lagerausgang %1 wurde nicht gefunden.").arg(missing.int64(0)));
-    Statement parties(dm.Connection,
-                      "SELECT MIN(wa.ID_AUSGEBER), MIN(wa.ID_EMPFAENGER), COUNT(DISTINCT "
-                      "wa.ID_AUSGEBER), COUNT(DISTINCT wa.ID_EMPFAENGER) FROM temp.FEEM_FEED_IDS "
-                      "f JOIN AUSGANG wa ON wa.ID=f.ID");
-    parties.step();
-    if (parties.int64(2) > 1 || parties.int64(3) > 1)
-        throw TessarelError(QStringLiteral(
-            "Die markierten Datensätze sind nicht konform. Ausgeber und/oder Empfänger "
-            "enthalten unterschiedliche Daten.\r\rÜberprüfen Sie die markierten Datensätze."));
     FeedParties p;
-    FillRecByID(dm, tdsLagerverwalter, int(parties.int64(0)), p.sender);
-    FillRecByID(dm, tdsEmpfaenger, int(parties.int64(1)), p.receiver);
+    // Marked rows mostly come in runs of consecutive IDs: every check and the file's rows
+    // are range queries on the primary key, one per run.
+    std::vector<int> sorted(ausgangIds);
+    std::sort(sorted.begin(), sorted.end());
+    for (size_t i = 0; i < sorted.size();) {
+        size_t j = i;
+        while (j + 1 < sorted.size() && sorted[j + 1] <= sorted[j] + 1)
+            ++j;
+        p.runs.emplace_back(sorted[i], sorted[j]);
+        i = j + 1;
+    }
+    Statement run(dm.Connection, "SELECT COUNT(*), MIN(ID_AUSGEBER), MAX(ID_AUSGEBER), "
+                                 "MIN(ID_EMPFAENGER), MAX(ID_EMPFAENGER) FROM AUSGANG WHERE ID "
+                                 "BETWEEN ?1 AND ?2");
+    qint64 issuer = -1, recipient = -1;
+    for (const auto& [from, to] : p.runs) {
+        run.bind(1, from).bind(2, to);
+        run.step();
+        if (run.int64(0) != qint64(to) - from + 1) {
+            // The first ID of the run that has no row.
+            Statement ids(dm.Connection, "SELECT ID FROM AUSGANG WHERE ID BETWEEN ?1 AND ?2 "
+                                         "ORDER BY ID");
+            ids.bind(1, from).bind(2, to);
+            qint64 expected = from;
+            while (ids.step() && ids.int64(0) == expected)
+                ++expected;
+            throw TessarelError(
+                QStringLiteral("Der Lagerausgang %1 wurde nicht gefunden.").arg(expected));
+        }
+        if (issuer < 0) {
+            issuer = run.int64(1);
+            recipient = run.int64(3);
+        }
+        if (run.int64(1) != issuer || run.int64(2) != issuer || run.int64(3) != recipient ||
+            run.int64(4) != recipient)
+            throw TessarelError(QStringLiteral(
+                "Die markierten Datensätze sind nicht konform. Ausgeber und/oder Empfänger "
+                "enthalten unterschiedliche Daten.\r\rÜberprüfen Sie die markierten Datensätze."));
+        run.reset();
+    }
+    FillRecByID(dm, tdsLagerverwalter, int(issuer), p.sender);
+    FillRecByID(dm, tdsEmpfaenger, int(recipient), p.receiver);
     return p;
 }
 
@@ -204,8 +218,9 @@ bool CheckFeedCodes(TDM& dm, TAdressRec& sender, TAdressRec& receiver, FeedQuest
     }
 }
 
-FeemDocument SelectedRowsToXMLFeed(TDM& dm, const TAdressRec& sender, const TAdressRec& receiver,
-                                   const FeedHeader& header) {
+FeemDocument SelectedRowsToXMLFeed(TDM& dm, const FeedParties& parties, const FeedHeader& header) {
+    const TAdressRec& sender = parties.sender;
+    const TAdressRec& receiver = parties.receiver;
     std::vector<FeedLine> lines;
     QHash<QString, int> lineIndex;
     std::vector<FeedUnit> units;
@@ -214,62 +229,70 @@ FeemDocument SelectedRowsToXMLFeed(TDM& dm, const TAdressRec& sender, const TAdr
                    "SELECT we.PRODUKTCODE, sm.HERSTELLERCODE, sm.ARTIKEL, sm.MASSEINHEIT, "
                    "we.PRODUKTIONS_DATUM, sm.UNNUMMER, sm.RISIKOIDENTIFIKATION, "
                    "vp.VERPACKUNGSCODE, ka.KATEGORIE, ka.EINHEIT, sm.NEM, wa.AUSGANG_NEM, "
-                   "sm.MENGE FROM temp.FEEM_FEED_IDS f JOIN AUSGANG wa ON wa.ID = f.ID "
+                   "sm.MENGE FROM AUSGANG wa "
                    "JOIN LAGER we ON we.ID = wa.ID_LAGEREINGANG "
                    "JOIN SPRENGMITTEL sm ON sm.ID = we.ID_SPRENGMITTEL JOIN KATEGORIE ka ON "
                    "ka.ID = sm.ID_KATEGORIE LEFT JOIN VERPACKUNG vp ON vp.ID = we.ID_VERPACKUNG "
-                   "ORDER BY wa.ID ASC");
-    while (rows.step()) {
-        const QString code = rows.text(0);
-        // Compared in whole 1/10000 units: a part of a unit cannot be written.
-        const Amount nem = AmountFromStored(rows.value(10)).value_or(0);
-        if (AmountFromStored(rows.value(11)).value_or(-1) != nem)
-            throw TessarelError(PartialText(code));
-        QString unit = TrimControls(rows.text(3));
-        if (unit.isEmpty())
-            unit = UnitByCategory(rows.text(9), rows.text(8));
-        FeedLine line{code.left(5),
-                      rows.text(1),
-                      rows.text(2),
-                      FeemAmountText(nem),
-                      unit,
-                      rows.text(4),
-                      rows.text(5),
-                      rows.text(6),
-                      unit == QLatin1String("MTR")
-                          ? FeemAmountText(AmountFromStored(rows.value(12)).value_or(0))
-                          : QString(),
-                      {},
-                      0};
-        // PSN and NEM belong to the key: a reader ties each unit to its line by PSN and
-        // SID, and books the line's NEW for every unit.
-        const QString lineKey = Key({line.psn, line.code, line.name, line.nem, line.date});
-        auto li = lineIndex.constFind(lineKey);
-        if (li == lineIndex.constEnd()) {
-            line.sid = QStringLiteral("S%1").arg(lines.size() + 1, 5, 10, QChar(u'0'));
-            li = lineIndex.insert(lineKey, int(lines.size()));
-            lines.push_back(line);
-        }
-        FeedLine& l = lines[size_t(*li)];
-        ++l.count;
+                   "WHERE wa.ID BETWEEN ?1 AND ?2 ORDER BY wa.ID ASC");
+    QString lastLineKey, lastPack;
+    int lastLine = -1, lastUnit = -1;
+    for (const auto& [from, to] : parties.runs) {
+        rows.bind(1, from).bind(2, to);
+        while (rows.step()) {
+            const QString code = rows.text(0);
+            // Compared in whole 1/10000 units: a part of a unit cannot be written.
+            const Amount nem = AmountFromStored(rows.value(10)).value_or(0);
+            if (AmountFromStored(rows.value(11)).value_or(-1) != nem)
+                throw TessarelError(PartialText(code));
+            // PSN and NEM belong to the key: a reader ties each unit to its line by PSN and
+            // SID, and books the line's NEW for every unit.
+            const QString rawKey =
+                Key({code.left(5), rows.text(1), rows.text(2), QString::number(nem), rows.text(4)});
+            if (rawKey != lastLineKey) { // issues of one line mostly follow each other
+                auto li = lineIndex.constFind(rawKey);
+                if (li == lineIndex.constEnd()) {
+                    QString unit = TrimControls(rows.text(3));
+                    if (unit.isEmpty())
+                        unit = UnitByCategory(rows.text(9), rows.text(8));
+                    const QString length =
+                        unit == QLatin1String("MTR")
+                            ? FeemAmountText(AmountFromStored(rows.value(12)).value_or(0))
+                            : QString();
+                    lines.push_back(
+                        {code.left(5), rows.text(1), rows.text(2), FeemAmountText(nem), unit,
+                         rows.text(4), rows.text(5), rows.text(6), length,
+                         QStringLiteral("S%1").arg(lines.size() + 1, 5, 10, QChar(u'0')), 0});
+                    li = lineIndex.insert(rawKey, int(lines.size() - 1));
+                }
+                lastLine = *li;
+                lastLineKey = rawKey;
+            }
+            FeedLine& l = lines[size_t(lastLine)];
+            ++l.count;
 
-        const QString pack = TrimControls(rows.text(7));
-        const QString unitKey = pack.isEmpty() ? QString() : Key({pack.left(5), pack.mid(5, 255)});
-        auto ui = unitIndex.constFind(unitKey);
-        if (ui == unitIndex.constEnd()) {
-            FeedUnit u;
-            u.loose = pack.isEmpty();
-            u.psn = u.loose ? QStringLiteral("XX") : pack.left(5);
-            u.uid = u.loose ? QString() : pack.mid(5, 255);
-            ui = unitIndex.insert(unitKey, int(units.size()));
-            units.push_back(std::move(u));
+            const QString pack = TrimControls(rows.text(7));
+            if (lastUnit < 0 || pack != lastPack) {
+                const QString unitKey = pack.toCaseFolded();
+                auto ui = unitIndex.constFind(unitKey);
+                if (ui == unitIndex.constEnd()) {
+                    FeedUnit u;
+                    u.loose = pack.isEmpty();
+                    u.psn = u.loose ? QStringLiteral("XX") : pack.left(5);
+                    u.uid = u.loose ? QString() : pack.mid(5, 255);
+                    ui = unitIndex.insert(unitKey, int(units.size()));
+                    units.push_back(std::move(u));
+                }
+                lastUnit = *ui;
+                lastPack = pack;
+            }
+            FeedUnit& u = units[size_t(lastUnit)];
+            const QString itemKey = code.toCaseFolded();
+            if (!u.itemKeys.contains(itemKey)) {
+                u.itemKeys.insert(itemKey);
+                u.items.emplace_back(code, l.sid);
+            }
         }
-        FeedUnit& u = units[size_t(*ui)];
-        const QString itemKey = Key({code.left(5), code.mid(5)});
-        if (!u.itemKeys.contains(itemKey)) {
-            u.itemKeys.insert(itemKey);
-            u.items.emplace_back(code, l.sid);
-        }
+        rows.reset();
     }
 
     FeemDocument doc = NewShipment();

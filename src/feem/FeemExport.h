@@ -46,11 +46,12 @@ public:
     virtual bool EditAddress(tDatasetType /*kind*/, int /*id*/) { return false; }
 };
 
-// Sender and receiver of the marked issues: marks them for SelectedRowsToXMLFeed, refusing
-// issues of different issuers or recipients, and reads both parties.
+// Sender and receiver of the marked issues, refusing missing issues and issues of
+// different issuers or recipients; the IDs as ranges for SelectedRowsToXMLFeed.
 struct FeedParties {
     TAdressRec sender;
     TAdressRec receiver;
+    std::vector<std::pair<int, int>> runs; // the marked AUSGANG IDs as ranges, ascending
 };
 FeedParties PrepareIssueFeed(TDM& dm, const std::vector<int>& ausgangIds);
 
@@ -61,8 +62,7 @@ bool CheckFeedCodes(TDM& dm, TAdressRec& sender, TAdressRec& receiver, FeedQuest
 
 // The new delivery file of the issues marked by PrepareIssueFeed, in issue order. Throws the
 // Teilmengen text when an issue is part of a unit.
-FeemDocument SelectedRowsToXMLFeed(TDM& dm, const TAdressRec& sender, const TAdressRec& receiver,
-                                   const FeedHeader& header);
+FeemDocument SelectedRowsToXMLFeed(TDM& dm, const FeedParties& parties, const FeedHeader& header);
 
 // Gives a read delivery file the new header, sender and receiver; the Shippers go, the
 // lines and packages stay as read, elements keep their places.

@@ -80,8 +80,7 @@ protected:
     }
     FeemDocument feed(const std::vector<int>& ids) {
         FeedParties p = PrepareIssueFeed(*dm, ids);
-        return SelectedRowsToXMLFeed(*dm, p.sender, p.receiver,
-                                     MakeFeedHeader(p.sender, p.receiver, "LS-1001", kNow));
+        return SelectedRowsToXMLFeed(*dm, p, MakeFeedHeader(p.sender, p.receiver, "LS-1001", kNow));
     }
 };
 

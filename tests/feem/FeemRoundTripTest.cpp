@@ -122,9 +122,8 @@ TEST(FeemRoundTripTest, AnExportedFileArrivesAsItWasReceived) {
         for (const IssueImportRow& r : rows)
             ids.push_back(r.ausgangId);
         FeedParties p = PrepareIssueFeed(*first.dm, ids);
-        FeemDocument doc =
-            SelectedRowsToXMLFeed(*first.dm, p.sender, p.receiver,
-                                  MakeFeedHeader(p.sender, p.receiver, "LS-1", first.clock.now()));
+        FeemDocument doc = SelectedRowsToXMLFeed(
+            *first.dm, p, MakeFeedHeader(p.sender, p.receiver, "LS-1", first.clock.now()));
         SaveFeed(doc, out);
     }
     Ledger second;

@@ -1,9 +1,9 @@
 // What a file chosen for the issue import names: the units and packages of a delivery file,
 // also zipped, in file order, and the files refused before anything could be issued.
 
+#include "feem/IssueFile.h"
 #include "app/ZipArchives.h"
 #include "feem/DeliveryText.h"
-#include "feem/IssueFile.h"
 #include "stock/StockLedger.h"
 
 #include <QTemporaryDir>
@@ -17,7 +17,8 @@ namespace {
 DeliveryText Sacks() {
     DeliveryText t;
     t.lines = Line("DE033", "S1", "EM25", "Emulsion 25 kg", "3", "20");
-    t.units = Unit("DE033", "P2", Items("B", 2, 1, "S1")) + Unit("DE033", "P1", Items("B", 1, 1, "S1"));
+    t.units =
+        Unit("DE033", "P2", Items("B", 2, 1, "S1")) + Unit("DE033", "P1", Items("B", 1, 1, "S1"));
     t.loose = Items("B", 3, 1, "S1");
     return t;
 }
@@ -47,7 +48,8 @@ auto Zip(std::vector<std::pair<QByteArray, QByteArray>> entries) {
     return [entries](const QString& dir) { MakeArchive(dir + "/in.zip", entries); };
 }
 
-class IssueFileTest : public StockLedgerTest, public ::testing::WithParamInterface<IssueFileCase> {};
+class IssueFileTest : public StockLedgerTest,
+                      public ::testing::WithParamInterface<IssueFileCase> {};
 
 TEST_P(IssueFileTest, NamesTheUnitsInFileOrder) {
     const IssueFileCase& c = GetParam();
@@ -55,14 +57,16 @@ TEST_P(IssueFileTest, NamesTheUnitsInFileOrder) {
     c.make(dir.path());
     IssueReadPolicy policy;
     try {
-        const IssueFile file = ReadIssueFile(*dm, dir.filePath(c.file), policy, dir.filePath("tmp"));
+        const IssueFile file =
+            ReadIssueFile(*dm, dir.filePath(c.file), policy, dir.filePath("tmp"));
         EXPECT_EQ(nullptr, c.refusal);
         EXPECT_EQ(c.units, file.codes.units);
         EXPECT_EQ(c.packages, file.codes.packages);
         EXPECT_TRUE(file.isDelivery());
     } catch (const TessarelError& e) {
         ASSERT_NE(nullptr, c.refusal) << e.message().toStdString();
-        EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.refusal))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.refusal)))
+            << e.message().toStdString();
     }
 }
 
@@ -81,17 +85,34 @@ DeliveryText WithUnitInTwoPackages() {
 INSTANTIATE_TEST_SUITE_P(
     Files, IssueFileTest,
     ::testing::Values(
-        IssueFileCase{"DeliveryFile", Xml(Sacks()), "in.xml",
-                      {"DE033B0002", "DE033B0001", "DE033B0003"}, {"DE033P2", "DE033P1"}},
-        IssueFileCase{"ZippedDeliveryFile", Zip({{"lieferung.xml", Sacks().bytes()}}), "in.zip",
-                      {"DE033B0002", "DE033B0001", "DE033B0003"}, {"DE033P2", "DE033P1"}},
-        IssueFileCase{"ZipWithoutDeliveryFile", Zip({{"sub/lieferung.xml", Sacks().bytes()}}),
-                      "in.zip", {}, {},
+        IssueFileCase{"DeliveryFile",
+                      Xml(Sacks()),
+                      "in.xml",
+                      {"DE033B0002", "DE033B0001", "DE033B0003"},
+                      {"DE033P2", "DE033P1"}},
+        IssueFileCase{"ZippedDeliveryFile",
+                      Zip({{"lieferung.xml", Sacks().bytes()}}),
+                      "in.zip",
+                      {"DE033B0002", "DE033B0001", "DE033B0003"},
+                      {"DE033P2", "DE033P1"}},
+        IssueFileCase{"ZipWithoutDeliveryFile",
+                      Zip({{"sub/lieferung.xml", Sacks().bytes()}}),
+                      "in.zip",
+                      {},
+                      {},
                       "Keine XML Datei\r\rInnerhalb der komprimierten Zip-Datei wurde keine "
                       "XML-Datei gefunden."},
-        IssueFileCase{"UnknownArticle", Xml(WithUnknownArticle()), "in.xml", {}, {},
+        IssueFileCase{"UnknownArticle",
+                      Xml(WithUnknownArticle()),
+                      "in.xml",
+                      {},
+                      {},
                       "Sprengmittel unbekannt"},
-        IssueFileCase{"UnitInTwoPackages", Xml(WithUnitInTwoPackages()), "in.xml", {}, {},
+        IssueFileCase{"UnitInTwoPackages",
+                      Xml(WithUnitInTwoPackages()),
+                      "in.xml",
+                      {},
+                      {},
                       "Vorgang komplett verworfen!\r\rProduktcode DE033B0001 ist in der Datei "
                       "mehrfach enthalten."}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -90,7 +90,7 @@ bool ExportSelectedToFeed(QWidget* owner, TDM& dm, const std::vector<qint64>& ma
             throw TessarelError(problem);
         const FeedHeader header =
             MakeFeedHeader(parties.sender, parties.receiver, note, CurrentClock().now());
-        FeemDocument doc = SelectedRowsToXMLFeed(dm, parties.sender, parties.receiver, header);
+        FeemDocument doc = SelectedRowsToXMLFeed(dm, parties, header);
         return SaveFeedAsked(owner, doc, ProposedFeedName(header, false));
     } catch (const std::exception& e) {
         ShowMessageBox(QStringLiteral("Fehler"),
