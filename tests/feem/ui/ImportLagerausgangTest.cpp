@@ -78,8 +78,10 @@ protected:
     }
     void shot(const char* name) {
         const QByteArray folder = qgetenv("TESSAREL_SHOTS");
-        if (!folder.isEmpty())
-            form->grab().save(QString::fromLocal8Bit(folder) + "/feemout-" + name + ".png");
+        if (folder.isEmpty())
+            return;
+        form->findChild<QTreeWidget*>("Tree")->expandAll();
+        form->grab().save(QString::fromLocal8Bit(folder) + "/feemout-" + name + ".png");
     }
 
     QTemporaryDir dir;
