@@ -2,11 +2,13 @@
 // desktop program, without windows.
 
 #include "cli/BackupCommands.h"
+#include "cli/CliClock.h"
 #include "cli/CliCommon.h"
 #include "cli/CodesCommands.h"
 #include "cli/DataCommands.h"
 #include "cli/ExportCommands.h"
 #include "cli/FeemCommands.h"
+#include "cli/FeemOutCommands.h"
 #include "cli/MasterDataCommands.h"
 #include "cli/ReportCommands.h"
 #include "cli/StockCommands.h"
@@ -26,6 +28,7 @@ namespace {
 const char* const kUsage =
     "Aufruf: tessarel-cli BEFEHL [OPTIONEN]\n"
     "Bei eingeschalteter Anmeldung: --user NAME, das Passwort kommt von der Standardeingabe.\n"
+    "--now ZEITPUNKT legt die Uhrzeit fest (nicht für Befehle, die den Datenbestand ändern).\n"
     "  init [--reset-login]   Programmstart ohne Fenster (Ordner, Datenbank, Upgrades)\n"
     "  info                   Ordner, Datenbankversion und Zeilen je Tabelle\n"
     "  check                  Datenbanken vollständig lesen und prüfen (ok oder Befunde)\n"
@@ -67,12 +70,19 @@ const char* const kUsage =
     "                         Lieferdatei als Lagereingang einlesen, alles oder nichts\n"
     "  export ART [--view N|--store N] [--from DATUM --to DATUM] [--columns FELD[=Titel],...]\n"
     "         [--format xlsx|xml|ods|csv] (--out DATEI | --out-dir ORDNER) [--force]\n"
-    "                         Liste als Excel-, XML-, ODS- oder CSV-Datei ausgeben";
+    "                         Liste als Excel-, XML-, ODS- oder CSV-Datei ausgeben\n"
+    "  feem-import-issue DATEI --issuer ID --recipient ID [--dry-run]\n"
+    "                         Lagerausgänge über Lieferdatei oder Codeliste, alle oder keiner\n"
+    "  feem-export --delivery-note TEXT --out PFAD|ORDNER/ [--ids ID,...]\n"
+    "                         Lieferdatei (XML-Feed) aus offenen Lagerausgängen schreiben\n"
+    "  feem-pass-on DATEI --issuer ID --recipient ID --delivery-note TEXT --out PFAD|ORDNER/\n"
+    "                         Gelesene Lieferdatei mit neuem Kopf weitergeben";
 
-// The command word: the first argument that is not the login's "--user NAME".
+// The command word: the first argument that is not a global option ("--user NAME",
+// "--now TIME").
 QString CommandWord(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        if (QByteArray(argv[i]) == "--user") {
+        if (QByteArray(argv[i]) == "--user" || QByteArray(argv[i]) == "--now") {
             ++i;
             continue;
         }
@@ -98,6 +108,8 @@ int main(int argc, char** argv) {
     QString user;
     if (TakeOption(args, "--user", user))
         SetCliUser(user);
+    QString now;
+    const bool fixedClock = TakeOption(args, "--now", now);
     const std::map<QString, std::function<int(QStringList)>> commands = {
         {"init", CmdInit},
         {"info", CmdInfo},
@@ -120,11 +132,19 @@ int main(int argc, char** argv) {
         {"feem-dump", CmdFeemDump},
         {"feem-import-receipt", CmdFeemImportReceipt},
         {"export", CmdExport},
+        {"feem-import-issue", CmdFeemImportIssue},
+        {"feem-export", CmdFeemExport},
+        {"feem-pass-on", CmdFeemPassOn},
     };
     if (args.isEmpty() || !commands.count(args.first())) {
         PrintErr(kUsage);
         return 2;
     }
     const QString command = args.takeFirst();
+    QString error;
+    if (fixedClock && !SetFixedClock(command, now, error)) {
+        PrintErr(error);
+        return 2;
+    }
     return commands.at(command)(args);
 }
