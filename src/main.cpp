@@ -1,5 +1,6 @@
 // The desktop program: one running copy, data module, login, splash, main window.
 
+#include "app/AppPaths.h"
 #include "app/MessageDialog.h"
 #include "app/Startup.h"
 #include "app/ui/LoginDialog.h"
@@ -9,6 +10,7 @@
 #include "app/ui/SplashForm.h"
 #include "db/TDM.h"
 #include "masterdata/ui/DatasetListing.h"
+#include "reports/TemplateFiles.h"
 #include "reports/ui/ExportDialogs.h"
 #include "widgets/PictureList.h"
 
@@ -65,6 +67,12 @@ int main(int argc, char** argv) {
             SetStartupFailed(true);
         }
         if (!StartupFailed() && DoLogin(dm)) {
+            // A template folder that cannot be written is no reason not to start: printing
+            // then uses the built-in copy and says so.
+            try {
+                report::InstallMissingTemplates(Paths().reportsDir);
+            } catch (const std::exception&) {
+            }
             ShowSplash();
             for (int step : {10, 25, 30, 50})
                 SplashProgress(step, 1000);

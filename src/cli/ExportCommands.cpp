@@ -9,6 +9,7 @@
 #include "db/Dataset.h"
 #include "db/TDM.h"
 #include "reports/Export.h"
+#include "stock/LagerViews.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -156,28 +157,15 @@ std::optional<ExportArgs> Parse(QStringList args, CommandOutput& output) {
     return a;
 }
 
-// ---- The views of the stock listing ---------------------------------------------------------
-// The WHERE and GROUP BY of a stock listing's view or store, set on its dataset before it
-// opens (closing empties them). The stock listing's own view function replaces this one.
+// The stock kinds open through the listing's own views, so a file holds the rows the
+// window shows; packages one row per package and article, as their listing shows them.
 void ApplyStockView(Dataset& dataset, tDatasetType kind, int view, int store) {
     dataset.close();
-    if (kind == tdsVerpackung) {
-        // One row per package and article, as the packages listing shows them.
+    if (kind == tdsVerpackung)
         dataset.setMacro("GROUPBY", QStringLiteral("GROUP BY vp.ID, we.ID_SPRENGMITTEL"));
-    } else if (kind == tdsLagereingang) {
-        static const char* const where[] = {"WHERE LAGER_NEM>0", "WHERE LAGER_NEM=0", ""};
-        dataset.setMacro("WHERE", QLatin1String(where[view]));
-    } else if (kind == tdsLagerausgang) {
-        static const char* const where[] = {"WHERE GEBUCHT=0", "WHERE GEBUCHT=1", ""};
-        dataset.setMacro("WHERE", QLatin1String(where[view]));
-    } else if (kind == tdsLager) {
-        dataset.setMacro(
-            "WHERE", store == 0 ? QStringLiteral("WHERE LAGER_NEM>0")
-                                : QStringLiteral("WHERE LAGER_NEM>0 AND lv.LAGER=%1").arg(store));
-        dataset.setMacro("GROUPBY", QStringLiteral("GROUP BY we.ID_SPRENGMITTEL"));
-    }
+    else if (kind == tdsLagereingang || kind == tdsLager || kind == tdsLagerausgang)
+        ApplyLagerView(dataset, LagerViewOf(kind, view, store));
 }
-// ----------------------------------------------------------------------------------------------
 
 bool IsStockKind(tDatasetType kind) {
     return kind == tdsLagereingang || kind == tdsLager || kind == tdsLagerausgang;

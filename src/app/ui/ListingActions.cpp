@@ -1,14 +1,56 @@
 #include "app/ui/ListingActions.h"
 
+#include "db/TDM.h"
+#include "feem/ui/FeedExport.h"
+#include "feem/ui/ImportLagerausgang.h"
 #include "feem/ui/ImportLagereingang.h"
+#include "reports/ui/ExportDialogs.h"
+#include "reports/ui/ReportPreview.h"
 #include "stock/ui/LagerListing.h"
+#include "widgets/DBGrid.h"
 
 namespace tessarel {
 
+namespace {
+constexpr int kTagDeliveryFile = 22;
+
+void ImportIntoListing(TFormDBLagerListing& listing, tDatasetType kind) {
+    TDM& dm = listing.dm();
+    if (kind == tdsLagereingang) {
+        ImportLagereingang(&listing, dm);
+        return;
+    }
+    if (kind != tdsLagerausgang)
+        return;
+    // The empty issue row lets the parties' boxes start at the logged-in storekeeper, as
+    // they do when the scanner issues; it is never stored.
+    Dataset& issues = *dm.GetDataSet(tdsLagerausgang);
+    issues.append();
+    try {
+        ImportLagerausgangFile(&listing, dm);
+    } catch (...) {
+        issues.cancel();
+        throw;
+    }
+    issues.cancel();
+}
+} // namespace
+
 void InstallListingActions() {
-    TFormDBLagerListing::importFile = [](TFormDBLagerListing& listing, tDatasetType kind) {
-        if (kind == tdsLagereingang)
-            ImportLagereingang(&listing, listing.dm());
+    TFormDBLagerListing::importFile = ImportIntoListing;
+    TFormDBLagerListing::exportListing = [](TFormDBLagerListing& listing) {
+        Dataset* dataset = listing.dm().GetDataSet(listing.kind());
+        if (dataset)
+            ShowExport(&listing, listing.dm(), listing.kind(), *dataset, listing.grid()->columns(),
+                       listing.view());
+    };
+    TFormDBLagerListing::printOrFeedExport = [](TFormDBLagerListing& listing, int tag) {
+        if (tag == kTagDeliveryFile) {
+            ExportSelectedToFeed(&listing, listing.dm(), listing.markedIds());
+            return;
+        }
+        PrintFromListing(&listing, listing.dm(), tag, listing.kind(), listing.view(),
+                         listing.store(), listing.markedIds());
     };
 }
 
