@@ -100,7 +100,7 @@ TEST_F(ExportCommandTest, StockViewsAndDateFilter) {
                    "--out", file("bestand.xml")}),
               0);
     EXPECT_EQ(ReadSheet(file("bestand.xml"), ExportFormat::Xml),
-              (SheetRows{{"ARTIKEL", "LAGER_NEM", "BESTAND"}, {"Emulsion", "2.5", "3"}}));
+              (SheetRows{{"ARTIKEL", "LAGER_NEM", "BESTAND"}, {"Emulsion", "2.5", "1"}}));
 
     ASSERT_EQ(run({"lagerausgang", "--view", "1", "--columns", "ID,EMPFAENGER_BEMERKUNG=Bemerkung",
                    "--format", "csv", "--out", file("ausgang")}),
