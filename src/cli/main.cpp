@@ -5,6 +5,7 @@
 #include "cli/CliCommon.h"
 #include "cli/CodesCommands.h"
 #include "cli/DataCommands.h"
+#include "cli/LedgerCommands.h"
 #include "cli/MasterDataCommands.h"
 #include "cli/StockCommands.h"
 
@@ -44,7 +45,9 @@ const char* const kUsage =
     "  book AUSGANG_ID...     Lagerausgänge buchen, alle oder keiner\n"
     "  unbook AUSGANG_ID...   Gebuchte Lagerausgänge wieder öffnen, alle oder keiner\n"
     "  delete-receipts LAGER_ID...\n"
-    "                         Lagereingänge ohne Lagerausgang löschen, alle oder keiner";
+    "                         Lagereingänge ohne Lagerausgang löschen, alle oder keiner\n"
+    "  check-ledger           Lagerbuch prüfen (negative Mengen, Ausgänge ohne Eingang,\n"
+    "                         Reste ohne NEM, gescannte Eingänge ohne Ausgleich)";
 }
 
 int main(int argc, char** argv) {
@@ -70,6 +73,7 @@ int main(int argc, char** argv) {
         {"book", CmdBook},
         {"unbook", CmdUnbook},
         {"delete-receipts", CmdDeleteReceipts},
+        {"check-ledger", CmdCheckLedger},
     };
     if (args.isEmpty() || !commands.count(args.first())) {
         PrintErr(kUsage);
