@@ -9,7 +9,11 @@
 
 #include "db/TDM.h"
 
+#include "BenchTimer.h"
+
 #include <QRandomGenerator>
+
+#include <cstdio>
 
 namespace tessarel::bench {
 
@@ -83,6 +87,17 @@ inline int FillLedger(TDM& dm, int rows) {
     }
     t.commit();
     return issues;
+}
+
+// Fills the ledger when it holds no receipt yet (a folder is filled once and reused).
+inline void EnsureLedger(TDM& dm, int rows) {
+    Statement count(dm.Connection, "SELECT COUNT(*) FROM LAGER");
+    if (!count.step() || count.int64(0) != 0)
+        return;
+    count.reset();
+    WallTimer fill;
+    const int issues = FillLedger(dm, rows);
+    std::printf("filled %d receipts and %d issues in %.1f s\n", rows, issues, fill.seconds());
 }
 
 } // namespace tessarel::bench

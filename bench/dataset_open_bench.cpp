@@ -91,13 +91,9 @@ int main(int argc, char** argv) {
         return 1;
     TDM dm;
     dm.DataModuleCreate();
-    Statement count(dm.Connection, "SELECT COUNT(*) FROM LAGER");
-    if (count.step() && count.int64(0) == 0) {
-        bench::WallTimer fill;
-        const int issues = bench::FillLedger(dm, rows);
-        std::printf("filled %d receipts and %d issues in %.1f s\n", rows, issues, fill.seconds());
-    }
-    count.reset();
+    bench::EnsureLedger(dm, rows);
+    if (runs <= 0)
+        return 0;
 
     if (!only.isEmpty()) {
         Dataset& ds = dm.dsLagereingang;
