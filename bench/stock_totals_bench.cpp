@@ -35,12 +35,14 @@ void SetTotalsView(Dataset& ds, int store) {
     ds.setMacro("GROUPBY", "GROUP BY we.ID_SPRENGMITTEL");
 }
 
-// The least a totals view can cost: one grouped pass summing the same rows.
+// The least a totals view can cost: one grouped pass summing the same rows, in the
+// table's order ("+" keeps SQLite from walking IDX_LAGER_SPRENGMITTEL and looking every
+// row up in the table, which costs five times as much and decrypts a page per row).
 int BareTotals(Connection& c, int store) {
     Statement s(c, QString("SELECT we.ID_SPRENGMITTEL, SUM(we.LAGER_MENGE), SUM(we.LAGER_NEM) "
                            "FROM LAGER we LEFT JOIN LAGERVERWALTER lv ON lv.ID = "
                            "we.ID_LAGERVERWALTER WHERE we.LAGER_NEM>0 %1 GROUP BY "
-                           "we.ID_SPRENGMITTEL")
+                           "+we.ID_SPRENGMITTEL")
                        .arg(store ? QString("AND lv.LAGER=%1").arg(store) : QString()));
     int rows = 0;
     while (s.step()) {
