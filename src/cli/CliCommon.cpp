@@ -6,6 +6,8 @@
 #include "cli/CliLogin.h"
 #include "db/TDM.h"
 
+#include <QRegularExpression>
+
 #include <cstdio>
 
 namespace tessarel::cli {
@@ -89,6 +91,32 @@ std::unique_ptr<TDM> StartLedger() {
 
 bool StartLedgerFolder() {
     return StartLedger() != nullptr;
+}
+
+int LedgerCommand(const QStringList& args, const char* help,
+                  const std::function<QString(const QStringList&)>& usage,
+                  const std::function<int(TDM&)>& run) {
+    if (args.contains("--help")) {
+        PrintOut(ForTerminal(help));
+        return 0;
+    }
+    if (const QString error = usage(args); !error.isEmpty()) {
+        PrintErr(error);
+        return 2;
+    }
+    auto dm = StartLedger();
+    if (!dm)
+        return 1;
+    int code = 1;
+    try {
+        code = run(*dm);
+    } catch (const TessarelError& e) {
+        static const QRegularExpression breaks(QStringLiteral("[\r\n]+"));
+        PrintErr(QString(e.message()).replace(breaks, QStringLiteral(" ")).trimmed());
+    }
+    dm.reset();
+    FinishFolders();
+    return code;
 }
 
 bool TakeFlag(QStringList& args, const QString& flag) {

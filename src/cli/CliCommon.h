@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace tessarel {
@@ -40,6 +41,14 @@ std::unique_ptr<TDM> StartLedger();
 // For commands that touch ledger files without the database (the scan log): the same
 // checks, then the data folder is released again.
 bool StartLedgerFolder();
+
+// The frame of a command on the ledger: "--help" prints the help (exit 0); a usage error,
+// the text `usage` returns for the arguments, is printed before anything is read (exit
+// 2); otherwise the start-up with login, the run, and the folder released again. A
+// TessarelError of the run is printed on one line (exit 1).
+int LedgerCommand(const QStringList& args, const char* help,
+                  const std::function<QString(const QStringList&)>& usage,
+                  const std::function<int(TDM&)>& run);
 
 // Removes a flag from args; true when it was there.
 bool TakeFlag(QStringList& args, const QString& flag);

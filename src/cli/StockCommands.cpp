@@ -316,27 +316,13 @@ StockOutput StandardOutput() {
 // Usage check before the start-up, then the start-up with login and the run.
 template <class Parse, class Run>
 int Command(const QStringList& args, const char* help, Parse parse, Run run) {
-    if (args.contains("--help")) {
-        PrintOut(ForTerminal(help));
-        return 0;
-    }
-    QString error;
-    if (!parse(args, error)) {
-        PrintErr(error);
-        return 2;
-    }
-    auto dm = StartLedger();
-    if (!dm)
-        return 1;
-    int code = 1;
-    try {
-        code = run(*dm, args, std::cin, StandardOutput());
-    } catch (const TessarelError& e) {
-        PrintErr(Message(e.message()));
-    }
-    dm.reset();
-    FinishFolders();
-    return code;
+    return LedgerCommand(
+        args, help,
+        [&](const QStringList& a) {
+            QString error;
+            return parse(a, error) ? QString() : error;
+        },
+        [&](TDM& dm) { return run(dm, args, std::cin, StandardOutput()); });
 }
 
 } // namespace

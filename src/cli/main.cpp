@@ -9,6 +9,7 @@
 #include "cli/ExportCommands.h"
 #include "cli/FeemCommands.h"
 #include "cli/FeemOutCommands.h"
+#include "cli/LedgerCommands.h"
 #include "cli/MasterDataCommands.h"
 #include "cli/ReportCommands.h"
 #include "cli/StockCommands.h"
@@ -76,7 +77,9 @@ const char* const kUsage =
     "  feem-export --delivery-note TEXT --out PFAD|ORDNER/ [--ids ID,...]\n"
     "                         Lieferdatei (XML-Feed) aus offenen Lagerausgängen schreiben\n"
     "  feem-pass-on DATEI --issuer ID --recipient ID --delivery-note TEXT --out PFAD|ORDNER/\n"
-    "                         Gelesene Lieferdatei mit neuem Kopf weitergeben";
+    "                         Gelesene Lieferdatei mit neuem Kopf weitergeben\n"
+    "  check-ledger           Lagerbuch prüfen (negative Mengen, Ausgänge ohne Eingang,\n"
+    "                         Reste ohne NEM, gescannte Eingänge ohne Ausgleich)";
 
 // The command word: the first argument that is not a global option ("--user NAME",
 // "--now TIME").
@@ -135,6 +138,7 @@ int main(int argc, char** argv) {
         {"feem-import-issue", CmdFeemImportIssue},
         {"feem-export", CmdFeemExport},
         {"feem-pass-on", CmdFeemPassOn},
+        {"check-ledger", CmdCheckLedger},
     };
     if (args.isEmpty() || !commands.count(args.first())) {
         PrintErr(kUsage);

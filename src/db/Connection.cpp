@@ -3,7 +3,10 @@
 #include "app/Error.h"
 #include "app/Formats.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -28,13 +31,71 @@ bool DatabaseError::isDamage() const {
 namespace {
 // The encryption settings of every file the program has written. Fixed here rather than
 // left to the library's defaults, so a newer SQLCipher still opens the older files; the
-// compatibility switch is ignored by libraries that do not know it.
-const char* const kCipherSettings = "PRAGMA cipher_compatibility = 3;"
-                                    "PRAGMA cipher_page_size = 1024;"
-                                    "PRAGMA kdf_iter = 64000;"
-                                    "PRAGMA cipher_use_hmac = ON;";
-const int kPageSize = 1024;
+// compatibility switch is ignored by libraries that do not know it. The page size is
+// the file's own: new files get 4,096-byte pages (grouped sums over the ledger decrypt a
+// third less), files of earlier versions keep their 1,024-byte pages.
+QByteArray CipherSettings(int pageSize) {
+    return QByteArray("PRAGMA cipher_compatibility = 3;"
+                      "PRAGMA cipher_page_size = ") +
+           QByteArray::number(pageSize) +
+           ";"
+           "PRAGMA kdf_iter = 64000;"
+           "PRAGMA cipher_use_hmac = ON;";
+}
+const int kOldPageSize = 1024;
 const int kKdfIter = 64000;
+
+// The page size of the journal a crash left beside the file, 0 when there is none: its
+// header is not encrypted and names the page size of the file it belongs to.
+int HotJournalPageSize(const QString& path) {
+    QFile journal(path + "-journal");
+    if (!journal.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray header = journal.read(28);
+    static const char magic[] = "\xd9\xd5\x05\xf9\x20\xa1\x63\xd7";
+    if (header.size() < 28 || !header.startsWith(QByteArray(magic, 8)))
+        return 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(header.constData()) + 24;
+    return int((quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3]);
+}
+
+// True when the key opens the file with pages of that size. Reads without locking or
+// looking at a journal, so a wrong guess never touches the file.
+bool OpensWithPageSize(const QString& path, const QByteArray& key, int pageSize) {
+    QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    url.setQuery("immutable=1");
+    const QByteArray uri = url.toString(QUrl::FullyEncoded).toUtf8();
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(uri.constData(), &db,
+                              SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                              nullptr) == SQLITE_OK &&
+              sqlite3_key(db, key.constData(), int(key.size())) == SQLITE_OK &&
+              sqlite3_exec(db, CipherSettings(pageSize).constData(), nullptr, nullptr, nullptr) ==
+                  SQLITE_OK &&
+              sqlite3_exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) ==
+                  SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+// The cipher page size of an encrypted file: new (missing or empty) files get the new
+// size; a file whose length is no multiple of 4,096 bytes can only have the old one;
+// otherwise a crash journal names it, or the key opens it with one of the two sizes.
+// When nothing opens it (wrong key, damage) the old size stands, and the real open
+// reports what is wrong as it always has.
+int CipherPageSizeOf(const QString& path, const QByteArray& key) {
+    const QFileInfo info(path);
+    if (path == ":memory:" || path.isEmpty() || !info.exists() || info.size() == 0)
+        return kNewCipherPageSize;
+    if (info.size() % kNewCipherPageSize != 0)
+        return kOldPageSize;
+    if (const int journal = HotJournalPageSize(path);
+        journal == kOldPageSize || journal == kNewCipherPageSize)
+        return journal;
+    if (OpensWithPageSize(path, key, kNewCipherPageSize))
+        return kNewCipherPageSize;
+    return kOldPageSize;
+}
 
 QString PragmaText(sqlite3* db, const char* pragma) {
     sqlite3_stmt* stmt = nullptr;
@@ -73,7 +134,9 @@ void Connection::openWith(const QString& path, const QByteArray& key, bool forei
         sqlite3_close(db);
         throw DatabaseError(text, code & 0xff, path);
     };
-    int rc = sqlite3_open_v2(file.constData(), &db, flags, nullptr);
+    const int pageSize = key.isEmpty() ? 0 : CipherPageSizeOf(path, key);
+    // Connections are used from the thread that opened them only: no locking per call.
+    int rc = sqlite3_open_v2(file.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK)
         fail(rc);
     sqlite3_extended_result_codes(db, 0);
@@ -81,7 +144,7 @@ void Connection::openWith(const QString& path, const QByteArray& key, bool forei
     if (!key.isEmpty()) {
         rc = sqlite3_key(db, key.constData(), int(key.size()));
         if (rc == SQLITE_OK)
-            rc = sqlite3_exec(db, kCipherSettings, nullptr, nullptr, nullptr);
+            rc = sqlite3_exec(db, CipherSettings(pageSize).constData(), nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK)
             fail(rc);
     }
@@ -114,7 +177,7 @@ void Connection::openWith(const QString& path, const QByteArray& key, bool forei
     if (wrong.isEmpty() && !key.isEmpty()) {
         if (s.cipherUseHmac != 1)
             wrong = "cipher_use_hmac " + QString::number(s.cipherUseHmac);
-        else if (s.cipherPageSize != kPageSize)
+        else if (s.cipherPageSize != pageSize)
             wrong = "cipher_page_size " + QString::number(s.cipherPageSize);
         else if (s.kdfIter != kKdfIter)
             wrong = "kdf_iter " + QString::number(s.kdfIter);

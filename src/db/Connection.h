@@ -139,6 +139,10 @@ QString StorageText(const QVariant& value);
 // check; values never do. Returns the name; throws TessarelError for anything else.
 const QString& CheckIdentifier(const QString& name, bool qualified = false);
 
+// Cipher page size of files the program creates (and of the encrypted copy it makes of a
+// plain file); files written with 1,024-byte pages keep them.
+inline constexpr int kNewCipherPageSize = 4096;
+
 // True when the linked library encrypts (PRAGMA cipher_version answers).
 bool LibraryEncrypts();
 

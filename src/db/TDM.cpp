@@ -237,6 +237,11 @@ void TDM::openDatabase(tessarel::Connection& connection, const QString& path, bo
             connection.open(path, QByteArray(), foreignKeys);
             Statement attach(connection, "ATTACH DATABASE ?1 AS encrypted KEY ?2;");
             attach.bind(1, copyPath).bind(2, key).exec();
+            // The copy is a new file: the settings of every new file, set before its first page.
+            connection.exec(QString("PRAGMA encrypted.cipher_page_size = %1;"
+                                    "PRAGMA encrypted.kdf_iter = 64000;"
+                                    "PRAGMA encrypted.cipher_use_hmac = ON;")
+                                .arg(kNewCipherPageSize));
             connection.exec("SELECT sqlcipher_export('encrypted');");
             connection.exec("DETACH DATABASE encrypted;");
             connection.close();

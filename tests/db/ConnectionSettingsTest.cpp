@@ -11,6 +11,12 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <functional>
 
 using namespace tessarel;
 using namespace tessarel::test;
@@ -32,7 +38,7 @@ TEST_F(ConnectionSettingsTest, PragmasReadBack) {
     EXPECT_EQ(data.synchronous, 2) << "FULL";
     EXPECT_EQ(data.foreignKeys, 1);
     EXPECT_EQ(data.cipherUseHmac, 1);
-    EXPECT_EQ(data.cipherPageSize, 1024);
+    EXPECT_EQ(data.cipherPageSize, 4096) << "a new ledger";
     EXPECT_EQ(data.kdfIter, 64000);
     EXPECT_EQ(data.cipher.toUpper(), "AES-256-CBC");
     EXPECT_EQ(Stored(dm->Connection, "PRAGMA auto_vacuum"), "1");
@@ -42,6 +48,7 @@ TEST_F(ConnectionSettingsTest, PragmasReadBack) {
     EXPECT_EQ(logos.synchronous, 2);
     EXPECT_EQ(logos.foreignKeys, 0) << "logos.db runs without the foreign-key option";
     EXPECT_EQ(logos.cipherUseHmac, 1);
+    EXPECT_EQ(logos.cipherPageSize, 4096);
 }
 
 TEST_F(ConnectionSettingsTest, DatesAreStoredInTheirDatabaseForms) {
@@ -134,4 +141,96 @@ INSTANTIATE_TEST_SUITE_P(
                       SecretCase{"Umlauts", QString::fromUtf8("Größe-Übermaß-äöüß")},
                       SecretCase{"TwoHundredCharacters", QString(200, QChar('k'))},
                       SecretCase{"TrailingBlank", "geheim "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Ledgers written with 1,024-byte cipher pages open as they are and keep their pages,
+// however long the file is.
+struct OldPagesCase {
+    const char* name;
+    std::function<void(const QString& path)> make;
+    int receipts; // rows of LAGER the file holds
+};
+
+namespace {
+
+// An encrypted file with 1,024-byte pages grown to a multiple of 4,096 bytes, so that
+// its length alone does not tell the page size.
+void MakeOldFileOfWholeFourK(const QString& path) {
+    sqlite3* db = nullptr;
+    const QByteArray key = DatabaseKey();
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_key(db, key.constData(), int(key.size()));
+    sqlite3_exec(db,
+                 "PRAGMA cipher_page_size = 1024; PRAGMA kdf_iter = 64000;"
+                 "CREATE TABLE LAGER (ID int(11) NOT NULL PRIMARY KEY, PRODUKTCODE varchar(80));",
+                 nullptr, nullptr, nullptr);
+    for (int i = 1; i < 400 && (i < 3 || QFileInfo(path).size() % 4096 != 0); ++i)
+        sqlite3_exec(db,
+                     QString("INSERT INTO LAGER VALUES (%1, printf('%030d', %1));")
+                         .arg(i)
+                         .toUtf8()
+                         .constData(),
+                     nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    ASSERT_EQ(QFileInfo(path).size() % 4096, 0);
+}
+
+} // namespace
+
+class OldPagesTest : public ::testing::TestWithParam<OldPagesCase> {};
+
+TEST_P(OldPagesTest, OpenWithTheirOwnPageSize) {
+    TempDataFolder folder;
+    const QString path = Paths().databaseFile();
+    GetParam().make(path);
+    const qint64 size = QFileInfo(path).size();
+    ASSERT_GT(size, 0);
+    for (int open = 0; open < 2; ++open) {
+        Connection c;
+        ASSERT_NO_THROW(c.open(path, DatabaseKey(), true));
+        EXPECT_EQ(c.settings().cipherPageSize, 1024);
+        Statement count(c, "SELECT COUNT(*) FROM LAGER");
+        ASSERT_TRUE(count.step());
+        if (GetParam().receipts >= 0)
+            EXPECT_EQ(count.int64(0), GetParam().receipts);
+        else
+            EXPECT_GT(count.int64(0), 0);
+        Connection readOnly;
+        ASSERT_NO_THROW(readOnly.openReadOnly(path, DatabaseKey()));
+        EXPECT_EQ(readOnly.settings().cipherPageSize, 1024);
+        Connection wrong;
+        EXPECT_THROW(wrong.open(path, "352895", true), DatabaseError);
+    }
+    EXPECT_EQ(QFileInfo(path).size() % 1024, 0);
+}
+
+TEST(OldLedgerTest, EarlierVersionStartsAndKeepsItsPages) {
+    TempDataFolder folder;
+    ScriptedPrompter prompter;
+    ASSERT_TRUE(QFile::copy(TESSAREL_FIXTURES "/db/data-1024.db", Paths().databaseFile()));
+    QFile::setPermissions(Paths().databaseFile(), QFile::ReadOwner | QFile::WriteOwner);
+    for (int start = 0; start < 2; ++start) {
+        TDM dm;
+        ASSERT_NO_THROW(dm.DataModuleCreate());
+        EXPECT_EQ(dm.Connection.settings().cipherPageSize, 1024);
+        EXPECT_EQ(Stored(dm.Connection, "SELECT COUNT(*) FROM SPRENGMITTEL"), "200");
+        EXPECT_EQ(Stored(dm.Connection, "SELECT COUNT(*) FROM LAGER"), "3");
+        dm.Connection.exec("INSERT INTO LIEFERANT (ID, NAME) VALUES (100 + " +
+                           QString::number(start) + ", 'Neu')");
+    }
+    TDM dm;
+    dm.DataModuleCreate();
+    EXPECT_EQ(Stored(dm.Connection, "SELECT COUNT(*) FROM LIEFERANT WHERE ID >= 100"), "2");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, OldPagesTest,
+    ::testing::Values(OldPagesCase{"FixtureOfAnEarlierVersion",
+                                   [](const QString& path) {
+                                       QFile::copy(TESSAREL_FIXTURES "/db/data-1024.db", path);
+                                       QFile::setPermissions(path,
+                                                             QFile::ReadOwner | QFile::WriteOwner);
+                                   },
+                                   3},
+                      OldPagesCase{"LengthAMultipleOf4096", MakeOldFileOfWholeFourK, -1}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -150,6 +150,7 @@ TEST(DataModuleFilesTest, PlainFilesAreEncryptedOnOpen) {
     again.DataModuleCreate();
     EXPECT_EQ(Count(again.Connection, "SELECT COUNT(*) FROM LIEFERANT WHERE ID=7"), 1);
     EXPECT_EQ(Count(again.ConnectionLogos, "SELECT COUNT(*) FROM LOGOS"), 5);
+    EXPECT_EQ(again.Connection.settings().cipherPageSize, 4096) << "the copy is a new file";
 }
 
 // Files that cannot be started from must stay byte for byte as they were.
