@@ -21,18 +21,18 @@
 
 #include <sqlite3.h>
 
+#include "stock/LagerViews.h"
 #include <cstdio>
+
 #include <functional>
 
 using namespace tessarel;
 
 namespace {
 
-// The listing's macros for the stock totals; store 0 is "Alle Lager".
+// The listing's own view of the stock totals; store 0 is "Alle Lager".
 void SetTotalsView(Dataset& ds, int store) {
-    ds.setMacro("WHERE", store ? QString("WHERE LAGER_NEM>0 AND lv.LAGER=%1").arg(store)
-                               : QString("WHERE LAGER_NEM>0"));
-    ds.setMacro("GROUPBY", "GROUP BY we.ID_SPRENGMITTEL");
+    ApplyLagerView(ds, LagerViewOf(tdsLager, kViewFirst, store));
 }
 
 // The least a totals view can cost: one grouped pass summing the same rows, in the

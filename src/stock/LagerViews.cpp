@@ -7,7 +7,7 @@ namespace tessarel {
 
 namespace {
 
-const char* const kGroupByArticle = "GROUP BY we.ID_SPRENGMITTEL";
+const char* const kGroupByArticle = "GROUP BY +we.ID_SPRENGMITTEL";
 
 void CheckRange(int value, int low, int high, const char* what) {
     if (value < low || value > high)

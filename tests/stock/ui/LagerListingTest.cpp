@@ -178,7 +178,7 @@ TEST_F(LagerListing, StoreFilterNarrowsTheTotalsToOneStore) {
     listing->LagerClick(2);
     EXPECT_EQ(act("aSelectLager")->text(), "Lager2");
     EXPECT_EQ(ds().macro("WHERE"), "WHERE LAGER_NEM>0 AND lv.LAGER=2");
-    EXPECT_EQ(ds().macro("GROUPBY"), "GROUP BY we.ID_SPRENGMITTEL");
+    EXPECT_EQ(ds().macro("GROUPBY"), "GROUP BY +we.ID_SPRENGMITTEL");
     ASSERT_EQ(ids(), QList<int>{7});
     EXPECT_EQ(ds().value(0, "LAGER").toInt(), 2);
     EXPECT_EQ(ds().value(0, "BESTAND").toInt(), 1);
