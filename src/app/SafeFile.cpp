@@ -109,6 +109,24 @@ void ClearFileFaults() {
         f = Fault{};
 }
 
+void TakeRightsOf(const QString& target, const QString& temp) {
+#ifndef Q_OS_WIN
+    struct stat old {};
+    mode_t mode;
+    if (::stat(QFile::encodeName(target).constData(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::chmod(QFile::encodeName(temp).constData(), mode);
+#else
+    Q_UNUSED(target);
+    Q_UNUSED(temp);
+#endif
+}
+
 SafeFileWriter::SafeFileWriter(const QString& target)
     : target_(QFileInfo(target).absoluteFilePath()) {
     const QString dir = QFileInfo(target_).absolutePath();
@@ -127,20 +145,7 @@ SafeFileWriter::SafeFileWriter(const QString& target)
         QFile::remove(temp_);
         Fail(QStringLiteral("angelegt"), target_, error);
     }
-#ifndef Q_OS_WIN
-    // The temporary file is private; the replacement gets the rights of the file it
-    // replaces, or those of any new file, so a shared settings file stays shared.
-    struct stat old {};
-    mode_t mode;
-    if (::stat(QFile::encodeName(target_).constData(), &old) == 0) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::fchmod(file_.handle(), mode);
-#endif
+    TakeRightsOf(target_, temp_);
 }
 
 SafeFileWriter::~SafeFileWriter() {

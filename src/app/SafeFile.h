@@ -60,5 +60,8 @@ void ReplaceFileContent(const QString& target, const QByteArray& content);
 void SyncFileAt(const QString& path);
 void RenameOver(const QString& from, const QString& to);
 void SyncFolderOf(const QString& path);
+// Gives a private temporary file the rights of the file it is to replace, or those of any
+// new file, so a shared file stays shared when it is replaced. No-op on Windows.
+void TakeRightsOf(const QString& target, const QString& temp);
 
 } // namespace tessarel

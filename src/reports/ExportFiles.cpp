@@ -1,6 +1,7 @@
 #include "reports/ExportFiles.h"
 
 #include "app/Error.h"
+#include "app/SafeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <cerrno>
 
 #ifndef Q_OS_WIN
-#include <sys/stat.h>
 #endif
 
 namespace tessarel {
@@ -32,20 +32,7 @@ TempFileBeside::~TempFileBeside() {
 }
 
 void TempFileBeside::place() {
-#ifndef Q_OS_WIN
-    // The scratch name was made private; the file gets the rights of the file it replaces,
-    // or those of any new file.
-    struct stat old {};
-    mode_t mode;
-    if (::stat(QFile::encodeName(target_).constData(), &old) == 0) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::chmod(QFile::encodeName(temp_).constData(), mode);
-#endif
+    TakeRightsOf(target_, temp_);
     SyncFileAt(temp_);
     RenameOver(temp_, target_);
     placed_ = true;
