@@ -9,11 +9,11 @@
 // folder once, so that the data folder holds about 300 MB. Archives and unpacked copies
 // go to DIR-out on the same disk.
 
-#include "app/AppPaths.h"
 #include "app/Backup.h"
-#include "app/FileTools.h"
 #include "app/Restore.h"
 #include "app/Startup.h"
+#include "base/AppPaths.h"
+#include "base/FileTools.h"
 #include "db/TDM.h"
 
 #include <QCoreApplication>

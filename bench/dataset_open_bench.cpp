@@ -12,8 +12,8 @@
 #include "BenchFolder.h"
 #include "BenchTimer.h"
 #include "LedgerGenerator.h"
-#include "app/AppPaths.h"
 #include "app/Startup.h"
+#include "base/AppPaths.h"
 #include "db/TDM.h"
 
 #include <QCoreApplication>

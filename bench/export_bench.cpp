@@ -10,13 +10,13 @@
 // the processor times compare fairer.
 
 #include "BenchFolder.h"
-#include "app/AppPaths.h"
+#include "base/AppPaths.h"
 #include "db/Connection.h"
 #include "db/Dataset.h"
 #include "db/TDM.h"
-#include "reports/Cp1252.h"
-#include "reports/DisplayTexts.h"
-#include "reports/Export.h"
+#include "export/Cp1252.h"
+#include "export/Export.h"
+#include "grid/DisplayTexts.h"
 
 #include <QCoreApplication>
 #include <QDir>

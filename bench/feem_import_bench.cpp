@@ -10,7 +10,7 @@
 // ledger holds N receipts (default 1,000,000); the folder is filled on first use.
 
 #include "BenchFolder.h"
-#include "app/AppPaths.h"
+#include "base/AppPaths.h"
 #include "db/TDM.h"
 #include "feem/FeemPolicy.h"
 #include "feem/ReceiptImport.h"

@@ -8,8 +8,8 @@
 //
 //   feem_issue_bench [--rows N] [--issues M] [--units U] [--export E] [--runs K] [--folder DIR]
 
-#include "app/AppPaths.h"
 #include "app/Startup.h"
+#include "base/AppPaths.h"
 #include "db/TDM.h"
 #include "feem/FeemExport.h"
 #include "feem/IssueFile.h"

@@ -6,10 +6,10 @@
 //
 //   grid_model_bench --folder DIR [--runs K] [--small N] [--shot FILE.png]
 
-#include "app/AppPaths.h"
 #include "app/Startup.h"
+#include "base/AppPaths.h"
 #include "db/TDM.h"
-#include "reports/GridSearch.h"
+#include "grid/GridSearch.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DatasetModel.h"
 

@@ -5,8 +5,8 @@
 //
 //   report_bench [--rows N] [--big N] [--runs K] [--out DIR]
 
-#include "app/AppPaths.h"
-#include "reports/Amount.h"
+#include "base/Amount.h"
+#include "base/AppPaths.h"
 #include "reports/ReportLayout.h"
 #include "reports/ReportPdf.h"
 #include "reports/TemplateFiles.h"

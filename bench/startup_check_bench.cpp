@@ -7,8 +7,8 @@
 // The folder (default: a temporary one) is filled on first use and reused afterwards.
 
 #include "BenchFolder.h"
-#include "app/AppPaths.h"
 #include "app/Startup.h"
+#include "base/AppPaths.h"
 #include "db/DatabaseCheck.h"
 #include "db/TDM.h"
 

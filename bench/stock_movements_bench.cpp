@@ -7,8 +7,8 @@
 //
 // The folder (default: a temporary one) is filled on first use and reused afterwards.
 
-#include "app/AppPaths.h"
 #include "app/Startup.h"
+#include "base/AppPaths.h"
 #include "db/Dataset.h"
 #include "db/TDM.h"
 #include "stock/Issue.h"

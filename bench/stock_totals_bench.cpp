@@ -12,7 +12,7 @@
 #include "BenchFolder.h"
 #include "BenchTimer.h"
 #include "LedgerGenerator.h"
-#include "app/AppPaths.h"
+#include "base/AppPaths.h"
 #include "db/TDM.h"
 
 #include <QCoreApplication>

@@ -1,17 +1,17 @@
 // The desktop program: one running copy, data module, login, splash, main window.
 
-#include "app/AppPaths.h"
-#include "app/MessageDialog.h"
 #include "app/Startup.h"
 #include "app/ui/LoginDialog.h"
 #include "app/ui/MainForm.h"
 #include "app/ui/QtPrompter.h"
 #include "app/ui/SingleInstance.h"
 #include "app/ui/SplashForm.h"
+#include "base/AppPaths.h"
+#include "base/MessageDialog.h"
 #include "db/TDM.h"
+#include "export/ui/ExportDialogs.h"
 #include "masterdata/ui/DatasetListing.h"
 #include "reports/TemplateFiles.h"
-#include "reports/ui/ExportDialogs.h"
 #include "widgets/PictureList.h"
 
 #include <QApplication>

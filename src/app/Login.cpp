@@ -1,7 +1,7 @@
 #include "app/Login.h"
 
-#include "app/Error.h"
-#include "app/ProgramSettings.h"
+#include "base/Error.h"
+#include "base/ProgramSettings.h"
 #include "db/TDM.h"
 
 #include <QLocale>

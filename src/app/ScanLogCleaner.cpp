@@ -1,8 +1,8 @@
 #include "app/ScanLogCleaner.h"
 
-#include "app/Error.h"
-#include "app/MessageDialog.h"
-#include "app/SafeFile.h"
+#include "base/Error.h"
+#include "base/MessageDialog.h"
+#include "base/SafeFile.h"
 
 #include <QDir>
 #include <QFile>

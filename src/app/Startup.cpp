@@ -1,9 +1,9 @@
 #include "app/Startup.h"
 
-#include "app/AppPaths.h"
-#include "app/MessageDialog.h"
-#include "app/SettingsFile.h"
-#include "app/Version.h"
+#include "base/AppPaths.h"
+#include "base/MessageDialog.h"
+#include "base/SettingsFile.h"
+#include "base/Version.h"
 
 #include <QDir>
 #include <QFileInfo>

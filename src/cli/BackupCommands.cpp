@@ -1,9 +1,9 @@
 #include "cli/BackupCommands.h"
 
-#include "app/AppPaths.h"
-#include "app/Error.h"
 #include "app/Restore.h"
 #include "app/Startup.h"
+#include "base/AppPaths.h"
+#include "base/Error.h"
 #include "cli/CliCommon.h"
 #include "db/TDM.h"
 

@@ -1,6 +1,6 @@
 #include "cli/CliClock.h"
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 
 #include <QSet>
 

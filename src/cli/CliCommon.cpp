@@ -1,8 +1,8 @@
 #include "cli/CliCommon.h"
 
-#include "app/Error.h"
-#include "app/Prompter.h"
 #include "app/Startup.h"
+#include "base/Error.h"
+#include "base/Prompter.h"
 #include "cli/CliLogin.h"
 #include "db/TDM.h"
 

@@ -1,7 +1,7 @@
 #include "cli/CliLogin.h"
 
 #include "app/Login.h"
-#include "app/ProgramSettings.h"
+#include "base/ProgramSettings.h"
 #include "cli/CliCommon.h"
 
 #include <iostream>

@@ -1,8 +1,8 @@
 #include "cli/CodesCommands.h"
 
-#include "app/AppPaths.h"
-#include "app/Error.h"
 #include "app/ScanLogCleaner.h"
+#include "base/AppPaths.h"
+#include "base/Error.h"
 #include "cli/CliCommon.h"
 #include "codes/ProductCode.h"
 

@@ -1,8 +1,8 @@
 #include "cli/DataCommands.h"
 
-#include "app/AppPaths.h"
-#include "app/Error.h"
 #include "app/Startup.h"
+#include "base/AppPaths.h"
+#include "base/Error.h"
 #include "cli/CliCommon.h"
 #include "db/DataFolderLock.h"
 #include "db/DatabaseCheck.h"

@@ -1,14 +1,14 @@
 #include "cli/ExportCommands.h"
 
-#include "app/Clock.h"
-#include "app/Error.h"
-#include "app/ProgramSettings.h"
-#include "app/SettingsFile.h"
 #include "app/Startup.h"
+#include "base/Clock.h"
+#include "base/Error.h"
+#include "base/ProgramSettings.h"
+#include "base/SettingsFile.h"
 #include "cli/CliCommon.h"
 #include "db/Dataset.h"
 #include "db/TDM.h"
-#include "reports/Export.h"
+#include "export/Export.h"
 #include "stock/LagerViews.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "cli/FeemCommands.h"
 
-#include "app/AppPaths.h"
-#include "app/Error.h"
+#include "base/AppPaths.h"
+#include "base/Error.h"
 #include "cli/CliCommon.h"
 #include "db/TDM.h"
 #include "feem/FeemPolicy.h"

@@ -1,8 +1,8 @@
 #include "cli/FeemOutCommands.h"
 
-#include "app/Clock.h"
-#include "app/Error.h"
-#include "app/MessageDialog.h"
+#include "base/Clock.h"
+#include "base/Error.h"
+#include "base/MessageDialog.h"
 #include "cli/CliCommon.h"
 #include "db/TDM.h"
 #include "feem/FeemExport.h"

@@ -1,6 +1,6 @@
 #include "cli/LedgerCommands.h"
 
-#include "app/Error.h"
+#include "base/Error.h"
 #include "cli/CliCommon.h"
 #include "db/TDM.h"
 #include "stock/LedgerCheck.h"

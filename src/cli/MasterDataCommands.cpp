@@ -1,11 +1,11 @@
 #include "cli/MasterDataCommands.h"
 
-#include "app/Clock.h"
-#include "app/Error.h"
 #include "app/Startup.h"
+#include "base/Amount.h"
+#include "base/Clock.h"
+#include "base/Error.h"
 #include "cli/CliCommon.h"
 #include "db/TDM.h"
-#include "masterdata/Amount.h"
 #include "masterdata/MasterRows.h"
 #include "masterdata/RecipientCheck.h"
 

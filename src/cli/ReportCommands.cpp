@@ -1,7 +1,7 @@
 #include "cli/ReportCommands.h"
 
-#include "app/Error.h"
-#include "app/MessageDialog.h"
+#include "base/Error.h"
+#include "base/MessageDialog.h"
 #include "cli/CliCommon.h"
 #include "db/Connection.h"
 #include "db/TDM.h"

@@ -1,10 +1,10 @@
 #include "cli/StockListCommands.h"
 
-#include "app/Error.h"
 #include "app/Startup.h"
+#include "base/Amount.h"
+#include "base/Error.h"
 #include "cli/CliCommon.h"
 #include "db/TDM.h"
-#include "masterdata/Amount.h"
 #include "stock/LagerViews.h"
 
 #include <climits>

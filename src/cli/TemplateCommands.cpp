@@ -1,7 +1,7 @@
 #include "cli/TemplateCommands.h"
 
-#include "app/AppPaths.h"
-#include "app/Error.h"
+#include "base/AppPaths.h"
+#include "base/Error.h"
 #include "cli/CliCommon.h"
 #include "reports/TemplateFiles.h"
 

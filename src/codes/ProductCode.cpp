@@ -1,9 +1,9 @@
 #include "codes/ProductCode.h"
 
-#include "app/AppPaths.h"
-#include "app/Error.h"
-#include "app/Prompter.h"
-#include "app/TextTools.h"
+#include "base/AppPaths.h"
+#include "base/Error.h"
+#include "base/Prompter.h"
+#include "base/TextTools.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 #include "db/Connection.h"
 
-#include "app/Error.h"
-#include "app/Formats.h"
+#include "base/Error.h"
+#include "base/Formats.h"
 
 #include <QFile>
 #include <QFileInfo>

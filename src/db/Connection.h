@@ -2,7 +2,7 @@
 // One SQLCipher database file: RAII over sqlite3*, statements with bound parameters, and
 // the transaction guard. Errors are TessarelError with SQLite's own text.
 
-#include "app/Error.h"
+#include "base/Error.h"
 
 #include <QByteArray>
 #include <QString>

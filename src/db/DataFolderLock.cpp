@@ -1,6 +1,6 @@
 #include "db/DataFolderLock.h"
 
-#include "app/Error.h"
+#include "base/Error.h"
 
 #include <QCoreApplication>
 #include <QDir>

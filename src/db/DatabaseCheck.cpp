@@ -1,6 +1,6 @@
 #include "db/DatabaseCheck.h"
 
-#include "app/Version.h"
+#include "base/Version.h"
 #include "db/Connection.h"
 
 #include <QDir>

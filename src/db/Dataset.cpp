@@ -1,6 +1,6 @@
 #include "db/Dataset.h"
 
-#include "app/Error.h"
+#include "base/Error.h"
 #include "db/Connection.h"
 
 #include <QRegularExpression>

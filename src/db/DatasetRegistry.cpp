@@ -1,7 +1,7 @@
 // What the data module answers for a dataset kind, and the single-question queries.
 
-#include "app/Error.h"
-#include "app/MessageDialog.h"
+#include "base/Error.h"
+#include "base/MessageDialog.h"
 #include "db/TDM.h"
 
 namespace tessarel {

@@ -1,10 +1,10 @@
 #include "db/Maintenance.h"
 
-#include "app/Clock.h"
-#include "app/Error.h"
-#include "app/Guards.h"
-#include "app/MessageDialog.h"
-#include "app/SafeFile.h"
+#include "base/Clock.h"
+#include "base/Error.h"
+#include "base/Guards.h"
+#include "base/MessageDialog.h"
+#include "base/SafeFile.h"
 #include "db/StockIndexes.h"
 #include "db/TDM.h"
 

@@ -1,7 +1,7 @@
 // Record numbering: every numbered table takes its IDs from a counter row in NEWNUMBER,
 // written on the caller's connection so a rolled-back transaction gives the number back.
 
-#include "app/Error.h"
+#include "base/Error.h"
 #include "db/TDM.h"
 
 namespace tessarel {

@@ -1,17 +1,17 @@
 #include "db/TDM.h"
 
-#include "app/AppPaths.h"
-#include "app/Error.h"
-#include "app/IniFile.h"
-#include "app/MessageDialog.h"
-#include "app/ProgramSettings.h"
-#include "app/Prompter.h"
+#include "base/AppPaths.h"
+#include "base/CountryList.h"
+#include "base/Error.h"
+#include "base/IniFile.h"
+#include "base/MessageDialog.h"
+#include "base/ProgramSettings.h"
+#include "base/Prompter.h"
 #include "db/DataFolderLock.h"
 #include "db/DatabaseCheck.h"
 #include "db/Maintenance.h"
 #include "db/Schema.h"
 #include "db/StockIndexes.h"
-#include "masterdata/CountryList.h"
 
 #include <QDir>
 #include <QFile>

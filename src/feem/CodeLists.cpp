@@ -1,6 +1,6 @@
 #include "feem/CodeLists.h"
 
-#include "app/Error.h"
+#include "base/Error.h"
 #include "codes/ProductCode.h"
 
 #include <QFile>

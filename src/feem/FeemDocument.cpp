@@ -1,6 +1,6 @@
 #include "feem/FeemDocument.h"
 
-#include "app/SafeFile.h"
+#include "base/SafeFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 // The typed views read without ever adding a node; their setters put a missing element at
 // its place in the element order of its type.
 
-#include "app/Error.h"
-#include "reports/Amount.h"
+#include "base/Amount.h"
+#include "base/Error.h"
 
 #include <QByteArray>
 #include <QString>

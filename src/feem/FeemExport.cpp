@@ -1,13 +1,13 @@
 #include "feem/FeemExport.h"
 
-#include "app/AppPaths.h"
-#include "app/Error.h"
-#include "app/MessageDialog.h"
-#include "app/SafeFile.h"
-#include "app/TextTools.h"
+#include "base/Amount.h"
+#include "base/AppPaths.h"
+#include "base/Error.h"
+#include "base/MessageDialog.h"
+#include "base/SafeFile.h"
+#include "base/TextTools.h"
 #include "db/TDM.h"
 #include "feem/ReceiptImport.h"
-#include "masterdata/Amount.h"
 
 #include <QCryptographicHash>
 #include <QDir>

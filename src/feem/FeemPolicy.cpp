@@ -1,7 +1,7 @@
 #include "feem/FeemPolicy.h"
 
+#include "base/Amount.h"
 #include "db/TDM.h"
-#include "masterdata/Amount.h"
 
 #include <QStringList>
 

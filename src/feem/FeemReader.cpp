@@ -1,9 +1,9 @@
 #include "feem/FeemReader.h"
 
-#include "app/MessageDialog.h"
+#include "base/Amount.h"
+#include "base/CountryList.h"
+#include "base/MessageDialog.h"
 #include "db/TDM.h"
-#include "masterdata/Amount.h"
-#include "masterdata/CountryList.h"
 
 #include <QSet>
 

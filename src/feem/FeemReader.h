@@ -5,10 +5,10 @@
 // creation of unknown parties and articles go through a policy: the window opens the
 // editors, the command line creates or refuses, the tests script it.
 
+#include "base/Amount.h"
 #include "feem/FeemDocument.h"
 #include "masterdata/AddressCheck.h"
 #include "masterdata/ArticleCheck.h"
-#include "reports/Amount.h"
 
 #include <QHash>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "feem/IssueFile.h"
 
-#include "app/Error.h"
-#include "app/ProgramSettings.h"
+#include "base/Error.h"
+#include "base/ProgramSettings.h"
 #include "feem/ReceiptImport.h"
 
 namespace tessarel {

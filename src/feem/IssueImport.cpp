@@ -1,7 +1,7 @@
 #include "feem/IssueImport.h"
 
-#include "app/Clock.h"
-#include "app/Error.h"
+#include "base/Clock.h"
+#include "base/Error.h"
 #include "db/TDM.h"
 #include "feem/CodeLists.h"
 #include "masterdata/AdressRec.h"

@@ -3,7 +3,7 @@
 // to one recipient in one transaction: every code must be in stock and not yet issued;
 // each becomes one AUSGANG row with the whole remaining quantity and NEM of its stock row.
 
-#include "masterdata/Amount.h"
+#include "base/Amount.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #include "feem/ReceiptImport.h"
 
-#include "app/Backup.h"
-#include "app/Clock.h"
-#include "app/SafeFile.h"
+#include "base/Clock.h"
+#include "base/SafeFile.h"
+#include "base/ZipArchive.h"
 #include "db/TDM.h"
 #include "stock/StockTransaction.h"
 

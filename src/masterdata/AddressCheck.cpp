@@ -1,6 +1,6 @@
 #include "masterdata/AddressCheck.h"
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 
 namespace tessarel {
 

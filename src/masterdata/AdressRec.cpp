@@ -1,7 +1,7 @@
 #include "masterdata/AdressRec.h"
 
+#include "base/CountryList.h"
 #include "db/TDM.h"
-#include "masterdata/CountryList.h"
 
 namespace tessarel {
 

@@ -3,7 +3,7 @@
 // the detonator limit, the unit of measure code and the import mode. The editor, the
 // command line and the delivery-file reader judge an article the same way.
 
-#include "masterdata/Amount.h"
+#include "base/Amount.h"
 #include "masterdata/FieldLimits.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "masterdata/MasterRows.h"
 
-#include "app/Error.h"
+#include "base/Error.h"
 #include "db/TDM.h"
 #include "masterdata/AddressCheck.h"
 #include "masterdata/ArticleCheck.h"

@@ -1,6 +1,6 @@
 #include "masterdata/RecipientCheck.h"
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 
 namespace tessarel {
 

@@ -1,6 +1,6 @@
 #include "masterdata/UsageGuard.h"
 
-#include "app/Error.h"
+#include "base/Error.h"
 #include "db/TDM.h"
 
 namespace tessarel {

@@ -4,7 +4,7 @@
 // A text is split into pieces once, when the template is read; values are put in as
 // they are and never looked at for brackets again. "[[" is a literal "[".
 
-#include "reports/Amount.h"
+#include "base/Amount.h"
 #include "reports/ReportPages.h"
 
 #include <QDateTime>

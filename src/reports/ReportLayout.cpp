@@ -1,6 +1,6 @@
 #include "reports/ReportLayout.h"
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "reports/ReportPainter.h"
 
 #include <QCoreApplication>

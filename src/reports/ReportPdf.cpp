@@ -1,7 +1,7 @@
 #include "reports/ReportPdf.h"
 
-#include "app/Error.h"
-#include "app/SafeFile.h"
+#include "base/Error.h"
+#include "base/SafeFile.h"
 
 #include <QBuffer>
 #include <QPageLayout>

@@ -1,7 +1,7 @@
 #include "reports/ReportVariables.h"
 
-#include "app/FileTools.h"
-#include "app/ProgramSettings.h"
+#include "base/FileTools.h"
+#include "base/ProgramSettings.h"
 #include "db/Dataset.h"
 #include "db/TDM.h"
 #include "reports/ReportExpression.h"

@@ -1,8 +1,8 @@
 #include "reports/TemplateFiles.h"
 
-#include "app/Clock.h"
-#include "app/Error.h"
-#include "app/SafeFile.h"
+#include "base/Clock.h"
+#include "base/Error.h"
+#include "base/SafeFile.h"
 
 #include <QDir>
 #include <QFile>

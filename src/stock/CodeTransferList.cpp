@@ -1,6 +1,6 @@
 #include "stock/CodeTransferList.h"
 
-#include "app/Error.h"
+#include "base/Error.h"
 
 namespace tessarel {
 

@@ -1,9 +1,9 @@
 #include "stock/Issue.h"
 
-#include "app/Clock.h"
-#include "app/Error.h"
-#include "app/MessageDialog.h"
-#include "app/ProgramSettings.h"
+#include "base/Clock.h"
+#include "base/Error.h"
+#include "base/MessageDialog.h"
+#include "base/ProgramSettings.h"
 #include "db/TDM.h"
 #include "masterdata/AdressRec.h"
 #include "masterdata/RecipientCheck.h"

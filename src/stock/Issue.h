@@ -3,7 +3,7 @@
 // package still in stock. Each unit becomes one AUSGANG row while its LAGER row is reduced
 // by the same amounts, all in one transaction.
 
-#include "masterdata/Amount.h"
+#include "base/Amount.h"
 #include "stock/StockQuestions.h"
 
 #include <QString>

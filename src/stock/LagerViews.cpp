@@ -1,6 +1,6 @@
 #include "stock/LagerViews.h"
 
-#include "app/Error.h"
+#include "base/Error.h"
 #include "db/Dataset.h"
 
 namespace tessarel {

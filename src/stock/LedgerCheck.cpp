@@ -1,7 +1,7 @@
 #include "stock/LedgerCheck.h"
 
+#include "base/Amount.h"
 #include "db/Connection.h"
-#include "masterdata/Amount.h"
 
 #include <algorithm>
 #include <functional>

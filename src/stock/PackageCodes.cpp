@@ -1,6 +1,6 @@
 #include "stock/PackageCodes.h"
 
-#include "app/Error.h"
+#include "base/Error.h"
 #include "db/Connection.h"
 #include "db/TDM.h"
 #include "stock/LagerTransferCode.h"

@@ -3,7 +3,7 @@
 // move and the NEM that moves with it. Amounts are whole 1/10000 units, so that a part
 // equal to the whole moves the record's exact amounts and nothing is left behind.
 
-#include "masterdata/Amount.h"
+#include "base/Amount.h"
 
 #include <QString>
 

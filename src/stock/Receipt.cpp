@@ -1,12 +1,12 @@
 #include "stock/Receipt.h"
 
-#include "app/Clock.h"
-#include "app/Error.h"
-#include "app/ProgramSettings.h"
-#include "app/Prompter.h"
+#include "base/Amount.h"
+#include "base/Clock.h"
+#include "base/Error.h"
+#include "base/ProgramSettings.h"
+#include "base/Prompter.h"
 #include "codes/ProductCode.h"
 #include "db/TDM.h"
-#include "masterdata/Amount.h"
 #include "stock/PackageCodes.h"
 #include "stock/StockTransaction.h"
 

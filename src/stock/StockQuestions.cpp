@@ -1,6 +1,6 @@
 #include "stock/StockQuestions.h"
 
-#include "app/MessageDialog.h"
+#include "base/MessageDialog.h"
 
 namespace tessarel {
 

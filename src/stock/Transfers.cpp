@@ -1,7 +1,7 @@
 #include "stock/Transfers.h"
 
-#include "app/Error.h"
-#include "app/ProgramSettings.h"
+#include "base/Error.h"
+#include "base/ProgramSettings.h"
 #include "db/TDM.h"
 #include "stock/LagerTransferCode.h"
 #include "stock/PartialQuantity.h"

@@ -4,7 +4,7 @@
 // receipts, and the copy of issues into LAGERTEMP for slips and delivery files. Each runs
 // in one transaction: all marked rows change or none.
 
-#include "masterdata/Amount.h"
+#include "base/Amount.h"
 #include "stock/CodeTransferList.h"
 #include "stock/StockQuestions.h"
 

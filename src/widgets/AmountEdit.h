@@ -4,7 +4,7 @@
 // grouping, nothing above 999.999,9999; shows the value with at least `decimals` places.
 // A typed "2.500" is 2,5, never 2500.
 
-#include "reports/Amount.h"
+#include "base/Amount.h"
 
 #include <QLineEdit>
 

@@ -1,7 +1,7 @@
 #include "widgets/DBGrid.h"
 
-#include "app/IniFile.h"
-#include "app/MessageDialog.h"
+#include "base/IniFile.h"
+#include "base/MessageDialog.h"
 #include "db/Dataset.h"
 #include "widgets/DatasetModel.h"
 

@@ -6,7 +6,7 @@
 // by ID (Ctrl+click, Shift+click, Ctrl+A) painted as marked, and the whole text of a
 // clipped cell in its tooltip.
 
-#include "reports/GridLayout.h"
+#include "grid/GridLayout.h"
 
 #include <QTableView>
 

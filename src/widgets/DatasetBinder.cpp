@@ -1,6 +1,6 @@
 #include "widgets/DatasetBinder.h"
 
-#include "app/Formats.h"
+#include "base/Formats.h"
 #include "db/Dataset.h"
 #include "widgets/AmountEdit.h"
 #include "widgets/DateEdit.h"

@@ -1,6 +1,6 @@
 #include "widgets/DatasetModel.h"
 
-#include "app/ProgramSettings.h"
+#include "base/ProgramSettings.h"
 
 namespace tessarel {
 

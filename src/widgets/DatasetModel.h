@@ -6,7 +6,7 @@
 // survives sorting, filtering and refreshing. Marking every row is one flag, not a set.
 
 #include "db/Dataset.h"
-#include "reports/DisplayTexts.h"
+#include "grid/DisplayTexts.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "widgets/DateEdit.h"
 
-#include "app/Formats.h"
+#include "base/Formats.h"
 
 #include <QRegularExpression>
 

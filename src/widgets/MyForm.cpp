@@ -1,6 +1,6 @@
 #include "widgets/MyForm.h"
 
-#include "app/SettingsFile.h"
+#include "base/SettingsFile.h"
 #include "widgets/WindowPlacement.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "widgets/PictureList.h"
 
-#include "app/Prompter.h"
+#include "base/Prompter.h"
 #include "db/DatasetKind.h"
 
 #include <array>

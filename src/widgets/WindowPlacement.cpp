@@ -1,6 +1,6 @@
 #include "widgets/WindowPlacement.h"
 
-#include "app/SettingsFile.h"
+#include "base/SettingsFile.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,13 +1,13 @@
 #include "app/Backup.h"
-#include "ZipArchives.h"
-#include "app/AppPaths.h"
-#include "app/Clock.h"
-#include "app/Error.h"
-#include "app/RememberedAnswers.h"
-#include "app/SafeFile.h"
+#include "base/AppPaths.h"
+#include "base/Clock.h"
+#include "base/Error.h"
+#include "base/RememberedAnswers.h"
+#include "base/SafeFile.h"
 #include "support/DataModuleFixture.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDataFolder.h"
+#include "support/ZipArchives.h"
 
 #include <QDir>
 #include <QDirIterator>

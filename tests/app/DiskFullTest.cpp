@@ -2,11 +2,11 @@
 // file, the scan-log cleaner and a backup are run against it. Needs root (mount); the
 // failure seam tests cover the same paths without it.
 
-#include "app/AppPaths.h"
 #include "app/Backup.h"
-#include "app/Error.h"
-#include "app/SafeFile.h"
 #include "app/ScanLogCleaner.h"
+#include "base/AppPaths.h"
+#include "base/Error.h"
+#include "base/SafeFile.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDataFolder.h"
 

@@ -1,9 +1,9 @@
 #include "app/Restore.h"
-#include "ZipArchives.h"
-#include "app/AppPaths.h"
-#include "app/Error.h"
-#include "app/SafeFile.h"
+#include "base/AppPaths.h"
+#include "base/Error.h"
+#include "base/SafeFile.h"
 #include "support/DataModuleFixture.h"
+#include "support/ZipArchives.h"
 
 #include <QDir>
 #include <QDirIterator>

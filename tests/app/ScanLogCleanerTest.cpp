@@ -1,6 +1,6 @@
 #include "app/ScanLogCleaner.h"
-#include "app/Prompter.h"
-#include "app/SafeFile.h"
+#include "base/Prompter.h"
+#include "base/SafeFile.h"
 #include "support/ScriptedPrompter.h"
 
 #include <QDir>

@@ -2,9 +2,9 @@
 // empty ledger only after the user agreed, never silently beside the real one.
 
 #include "app/Startup.h"
-#include "FileBytes.h"
-#include "app/AppPaths.h"
-#include "app/SettingsFile.h"
+#include "base/AppPaths.h"
+#include "base/SettingsFile.h"
+#include "support/FileBytes.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDataFolder.h"
 

@@ -1,7 +1,7 @@
 // tessarel-cli backup / restore: exit codes, the question that needs --force, and the lock.
 
 #include "cli/BackupCommands.h"
-#include "app/AppPaths.h"
+#include "base/AppPaths.h"
 #include "cli/DataCommands.h"
 #include "db/TDM.h"
 #include "support/TempDataFolder.h"

@@ -1,8 +1,8 @@
 // Commands other than init never make a new ledger where the settings file names a folder
 // without data.db; they refuse, naming the folder.
 
-#include "app/AppPaths.h"
-#include "app/SettingsFile.h"
+#include "base/AppPaths.h"
+#include "base/SettingsFile.h"
 #include "cli/DataCommands.h"
 #include "support/TempDataFolder.h"
 

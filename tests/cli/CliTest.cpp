@@ -1,8 +1,8 @@
 // tessarel-cli: the login of ledger commands and the exit codes of init.
 
-#include "app/AppPaths.h"
 #include "app/Login.h"
-#include "app/ProgramSettings.h"
+#include "base/AppPaths.h"
+#include "base/ProgramSettings.h"
 #include "cli/CliLogin.h"
 #include "cli/DataCommands.h"
 #include "support/DataModuleFixture.h"

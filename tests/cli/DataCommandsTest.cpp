@@ -2,7 +2,7 @@
 // that reads a damaged file without touching it.
 
 #include "cli/DataCommands.h"
-#include "app/AppPaths.h"
+#include "base/AppPaths.h"
 #include "db/TDM.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDataFolder.h"

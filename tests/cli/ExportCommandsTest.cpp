@@ -2,12 +2,12 @@
 // back, and the usage errors that write nothing.
 
 #include "cli/ExportCommands.h"
-#include "app/SettingsFile.h"
+#include "base/SettingsFile.h"
 #include "db/Connection.h"
-#include "reports/GridLayout.h"
+#include "grid/GridLayout.h"
 #include "support/DataModuleFixture.h"
 
-#include "../reports/ExportSheets.h"
+#include "export/ExportSheets.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -2,9 +2,9 @@
 // golden output, and one session of imports against its transcript.
 
 #include "cli/FeemCommands.h"
-#include "app/AppPaths.h"
-#include "app/ZipArchives.h"
+#include "base/AppPaths.h"
 #include "support/DataModuleFixture.h"
+#include "support/ZipArchives.h"
 
 #include <QFile>
 

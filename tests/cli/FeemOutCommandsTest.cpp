@@ -2,7 +2,7 @@
 // a file, and the refusals that leave the ledger untouched.
 
 #include "cli/FeemOutCommands.h"
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "cli/CliClock.h"
 #include "stock/StockLedger.h"
 

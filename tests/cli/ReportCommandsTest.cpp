@@ -3,7 +3,7 @@
 // real templates elsewhere).
 
 #include "cli/ReportCommands.h"
-#include "app/AppPaths.h"
+#include "base/AppPaths.h"
 #include "masterdata/OperatorIdentity.h"
 #include "reports/ReportFixture.h"
 #include "reports/ReportLedger.h"

@@ -1,8 +1,8 @@
 // tessarel-cli templates: the listing of the five templates and restores, as golden output.
 
 #include "cli/TemplateCommands.h"
-#include "app/AppPaths.h"
-#include "app/Clock.h"
+#include "base/AppPaths.h"
+#include "base/Clock.h"
 #include "cli/DataCommands.h"
 #include "support/TempDataFolder.h"
 

@@ -1,5 +1,5 @@
-#include "app/AppPaths.h"
-#include "app/Error.h"
+#include "base/AppPaths.h"
+#include "base/Error.h"
 #include "codes/ProductCode.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDataFolder.h"

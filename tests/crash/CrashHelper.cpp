@@ -14,9 +14,9 @@
 // The data folder is the one the environment (XDG_DATA_HOME) leads to.
 
 #include "app/Backup.h"
-#include "app/Error.h"
 #include "app/ScanLogCleaner.h"
 #include "app/Startup.h"
+#include "base/Error.h"
 #include "crash/CrashLedger.h"
 #include "db/Connection.h"
 #include "db/TDM.h"

@@ -4,9 +4,9 @@
 // old or a complete new one. Each test prints a line of what its kills hit.
 // TESSAREL_CRASH_SEED=<n> repeats the random moments of a run; failures name the seed.
 
-#include "app/AppPaths.h"
 #include "app/Backup.h"
 #include "app/ScanLogCleaner.h"
+#include "base/AppPaths.h"
 #include "crash/CrashLedger.h"
 #include "db/TDM.h"
 #include "support/ScriptedPrompter.h"

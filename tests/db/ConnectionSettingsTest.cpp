@@ -1,11 +1,11 @@
 // What every connection runs with, read back from the library; dates in their storage
 // forms through the data layer; keys and login passwords of every shape.
 
-#include "app/AppPaths.h"
-#include "app/Error.h"
-#include "app/Formats.h"
 #include "app/Login.h"
-#include "app/ProgramSettings.h"
+#include "base/AppPaths.h"
+#include "base/Error.h"
+#include "base/Formats.h"
+#include "base/ProgramSettings.h"
 #include "db/TDM.h"
 #include "support/DataModuleFixture.h"
 

@@ -3,8 +3,8 @@
 // (a stray open and close of data.db) lets a second process in.
 
 #include "db/DataFolderLock.h"
-#include "app/AppPaths.h"
-#include "app/Error.h"
+#include "base/AppPaths.h"
+#include "base/Error.h"
 #include "db/TDM.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDataFolder.h"

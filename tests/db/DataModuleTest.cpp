@@ -1,9 +1,9 @@
 // The data module at start: fresh folders, encryption, second user, bad files, the
 // settings row switch, and the LOGOS clean-up.
 
-#include "app/AppPaths.h"
-#include "app/Error.h"
-#include "app/ProgramSettings.h"
+#include "base/AppPaths.h"
+#include "base/Error.h"
+#include "base/ProgramSettings.h"
 #include "db/TDM.h"
 #include "support/DataModuleFixture.h"
 

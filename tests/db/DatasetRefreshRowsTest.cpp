@@ -1,7 +1,7 @@
 // Refreshing given rows of an open listing: rows are replaced, added at their place in
 // the order or dropped, each change announced on its own while the rest stays untouched.
 
-#include "app/Error.h"
+#include "base/Error.h"
 #include "support/DataModuleFixture.h"
 
 using namespace tessarel;

@@ -1,8 +1,8 @@
 // The Dataset as the windows use it: macros, the after-close rule, posting through a
 // joined select, the before-post tidy-up, numbering, sort, filter, refresh, locate.
 
-#include "app/Error.h"
-#include "app/ProgramSettings.h"
+#include "base/Error.h"
+#include "base/ProgramSettings.h"
 #include "db/DatasetKind.h"
 #include "support/DataModuleFixture.h"
 

@@ -1,8 +1,8 @@
 // Databases of schema versions 5 to 8, built here from the older column sets, are brought
 // to version 9; a failing upgrade leaves the old file.
 
-#include "app/AppPaths.h"
-#include "app/Error.h"
+#include "base/AppPaths.h"
+#include "base/Error.h"
 #include "db/Maintenance.h"
 #include "db/TDM.h"
 #include "support/ScriptedPrompter.h"

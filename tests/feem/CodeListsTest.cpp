@@ -2,7 +2,7 @@
 // spreadsheet become product codes, and which files are refused before anything is read.
 
 #include "feem/CodeLists.h"
-#include "app/Error.h"
+#include "base/Error.h"
 #include "support/QtPrinters.h"
 
 #include <QDir>

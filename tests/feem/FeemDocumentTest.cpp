@@ -2,7 +2,7 @@
 // effects, setters in element order, the written layout and the number forms.
 
 #include "feem/FeemDocument.h"
-#include "app/SafeFile.h"
+#include "base/SafeFile.h"
 #include "feem/DeliveryText.h"
 #include "support/QtPrinters.h"
 

@@ -4,8 +4,8 @@
 // replace an earlier file.
 
 #include "feem/FeemExport.h"
-#include "app/AppPaths.h"
-#include "app/SafeFile.h"
+#include "base/AppPaths.h"
+#include "base/SafeFile.h"
 #include "feem/FeemReader.h"
 #include "feem/IssueImport.h"
 #include "stock/StockLedger.h"

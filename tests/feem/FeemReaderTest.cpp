@@ -2,9 +2,9 @@
 // and the look-up and creation of parties and articles through the policy.
 
 #include "feem/FeemReader.h"
+#include "base/Amount.h"
 #include "feem/DeliveryText.h"
 #include "feem/FeemPolicy.h"
-#include "masterdata/Amount.h"
 #include "support/DataModuleFixture.h"
 
 #include <QTemporaryDir>

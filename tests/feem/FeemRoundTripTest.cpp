@@ -2,7 +2,7 @@
 // file, and received by a fresh ledger: the same units with the same articles and the same
 // NEM per unit arrive, in the same packages.
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "db/TDM.h"
 #include "feem/DeliveryText.h"
 #include "feem/FeemExport.h"

@@ -2,9 +2,9 @@
 // also zipped, in file order, and the files refused before anything could be issued.
 
 #include "feem/IssueFile.h"
-#include "app/ZipArchives.h"
 #include "feem/DeliveryText.h"
 #include "stock/StockLedger.h"
+#include "support/ZipArchives.h"
 
 #include <QTemporaryDir>
 

@@ -3,11 +3,11 @@
 // the choice of the XML file of a zip archive.
 
 #include "feem/ReceiptImport.h"
-#include "app/ZipArchives.h"
+#include "base/Amount.h"
 #include "feem/DeliveryText.h"
 #include "feem/FeemPolicy.h"
-#include "masterdata/Amount.h"
 #include "support/DataModuleFixture.h"
+#include "support/ZipArchives.h"
 
 #include <QTemporaryDir>
 

@@ -1,7 +1,7 @@
 // libFuzzer target: any bytes as a settings or messages file. Parsing must not fail, and
 // after one write and read the file must be stable: what is written is read back unchanged.
 
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 
 #include <QByteArray>
 

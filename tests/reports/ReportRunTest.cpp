@@ -1,10 +1,10 @@
 // Print runs: codes, document numbers, the PDF copy that never replaces a file, the rows
 // handed to a template, the enabling of the listing's print actions and the preview state.
 
-#include "app/AppPaths.h"
-#include "app/Error.h"
-#include "app/SafeFile.h"
-#include "app/SettingsFile.h"
+#include "base/AppPaths.h"
+#include "base/Error.h"
+#include "base/SafeFile.h"
+#include "base/SettingsFile.h"
 #include "reports/ReportLedger.h"
 
 #include <QFile>

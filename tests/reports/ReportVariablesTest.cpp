@@ -2,8 +2,8 @@
 // per-row recipient text; the BETREIBER row.
 
 #include "reports/ReportVariables.h"
-#include "app/AppPaths.h"
-#include "app/ProgramSettings.h"
+#include "base/AppPaths.h"
+#include "base/ProgramSettings.h"
 #include "masterdata/OperatorIdentity.h"
 #include "reports/ReportLedger.h"
 

@@ -2,8 +2,8 @@
 // changes recognised and kept, broken and foreign files told apart.
 
 #include "reports/TemplateFiles.h"
-#include "app/Clock.h"
-#include "app/Error.h"
+#include "base/Clock.h"
+#include "base/Error.h"
 #include "reports/ReportFixture.h"
 
 #include <QDir>

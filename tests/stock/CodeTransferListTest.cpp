@@ -1,5 +1,5 @@
 #include "stock/CodeTransferList.h"
-#include "app/Error.h"
+#include "base/Error.h"
 
 #include <gtest/gtest.h>
 

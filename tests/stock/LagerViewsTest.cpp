@@ -4,9 +4,9 @@
 
 #include "stock/LagerViews.h"
 
-#include "app/Error.h"
+#include "base/Amount.h"
+#include "base/Error.h"
 #include "db/TDM.h"
-#include "masterdata/Amount.h"
 #include "support/DataModuleFixture.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // packages, the messages for codes that cannot move, and the recipient check.
 
 #include "StockLedger.h"
-#include "app/AppPaths.h"
-#include "app/Error.h"
+#include "base/AppPaths.h"
+#include "base/Error.h"
 
 #include <QDir>
 

@@ -3,8 +3,8 @@
 // expired recipient, and articles of each kind (a 500 m reel of 5 kg NEM, a detonator
 // counted in pieces, a 25 kg sack of 20 kg NEM, an article without amounts).
 
-#include "app/Error.h"
-#include "app/ProgramSettings.h"
+#include "base/Error.h"
+#include "base/ProgramSettings.h"
 #include "db/Connection.h"
 #include "db/TDM.h"
 #include "stock/Issue.h"

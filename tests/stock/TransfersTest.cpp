@@ -3,7 +3,7 @@
 
 #include "stock/Transfers.h"
 #include "StockLedger.h"
-#include "app/Error.h"
+#include "base/Error.h"
 #include "db/Maintenance.h"
 #include "db/StockIndexes.h"
 

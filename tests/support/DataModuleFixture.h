@@ -2,7 +2,7 @@
 // A fresh data folder with a created data module, a scripted Prompter and a fixed clock
 // (2026-12-13 10:00); everything is removed afterwards.
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "db/TDM.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDataFolder.h"

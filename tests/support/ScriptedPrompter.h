@@ -1,7 +1,7 @@
 #pragma once
 // A Prompter for tests: records every box and answers from a script.
 
-#include "app/Prompter.h"
+#include "base/Prompter.h"
 #include "support/QtPrinters.h"
 
 #include <deque>

@@ -1,8 +1,8 @@
 #include "support/TempDataFolder.h"
 
-#include "app/AppPaths.h"
-#include "app/SettingsFile.h"
 #include "app/Startup.h"
+#include "base/AppPaths.h"
+#include "base/SettingsFile.h"
 
 #include <QDir>
 #include <stdexcept>

@@ -2,8 +2,8 @@
 // sort, the current row in step with the dataset, marks, the position on screen.
 
 #include "widgets/DBGrid.h"
-#include "app/IniFile.h"
-#include "app/SettingsFile.h"
+#include "base/IniFile.h"
+#include "base/SettingsFile.h"
 #include "support/DataModuleFixture.h"
 #include "support/QtPrinters.h"
 #include "widgets/DatasetModel.h"

@@ -1,10 +1,10 @@
 #include "app/ui/BackupProgress.h"
 
-#include "app/AppPaths.h"
-#include "app/Error.h"
-#include "app/MessageDialog.h"
 #include "app/Restore.h"
-#include "app/Wait.h"
+#include "base/AppPaths.h"
+#include "base/Error.h"
+#include "base/MessageDialog.h"
+#include "base/Wait.h"
 
 #include <QApplication>
 #include <QDir>

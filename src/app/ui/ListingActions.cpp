@@ -1,10 +1,10 @@
 #include "app/ui/ListingActions.h"
 
 #include "db/TDM.h"
+#include "export/ui/ExportDialogs.h"
 #include "feem/ui/FeedExport.h"
 #include "feem/ui/ImportLagerausgang.h"
 #include "feem/ui/ImportLagereingang.h"
-#include "reports/ui/ExportDialogs.h"
 #include "reports/ui/ReportPreview.h"
 #include "stock/ui/LagerListing.h"
 #include "widgets/DBGrid.h"

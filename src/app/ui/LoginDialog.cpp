@@ -1,9 +1,9 @@
 #include "app/ui/LoginDialog.h"
 
 #include "app/Login.h"
-#include "app/MessageDialog.h"
-#include "app/ProgramSettings.h"
-#include "app/Version.h"
+#include "base/MessageDialog.h"
+#include "base/ProgramSettings.h"
+#include "base/Version.h"
 #include "db/TDM.h"
 #include "widgets/DialogHeader.h"
 #include "widgets/PictureList.h"

@@ -3,7 +3,7 @@
 // heading, the body below, the type's icon, OK or Yes/No (No as default) and, for
 // numbered questions, the check box "Immer zustimmen".
 
-#include "app/Prompter.h"
+#include "base/Prompter.h"
 
 #include <QDialog>
 #include <QPointer>

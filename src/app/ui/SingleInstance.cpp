@@ -1,6 +1,6 @@
 #include "app/ui/SingleInstance.h"
 
-#include "app/Version.h"
+#include "base/Version.h"
 
 #include <QCryptographicHash>
 #include <QDir>

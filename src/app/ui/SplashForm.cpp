@@ -1,7 +1,7 @@
 #include "app/ui/SplashForm.h"
 
-#include "app/Version.h"
-#include "app/Wait.h"
+#include "base/Version.h"
+#include "base/Wait.h"
 #include "widgets/ButtonRow.h"
 #include "widgets/PictureList.h"
 

@@ -1,9 +1,9 @@
 #include "feem/ui/CheckScanner.h"
 
-#include "app/Guards.h"
-#include "app/MessageDialog.h"
-#include "app/ProgramSettings.h"
-#include "app/Prompter.h"
+#include "base/Guards.h"
+#include "base/MessageDialog.h"
+#include "base/ProgramSettings.h"
+#include "base/Prompter.h"
 #include "codes/ProductCode.h"
 #include "feem/FeemReader.h"
 #include "masterdata/ui/MasterEditor.h"

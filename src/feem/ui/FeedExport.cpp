@@ -1,13 +1,13 @@
 #include "feem/ui/FeedExport.h"
 
-#include "app/AppPaths.h"
-#include "app/Clock.h"
-#include "app/Error.h"
-#include "app/MessageDialog.h"
+#include "base/AppPaths.h"
+#include "base/Clock.h"
+#include "base/Error.h"
+#include "base/MessageDialog.h"
 #include "db/Dataset.h"
 #include "db/TDM.h"
 #include "masterdata/ui/EditAdresse.h"
-#include "reports/ui/InputDialog.h"
+#include "widgets/InputDialog.h"
 
 #include <QDesktopServices>
 #include <QDir>

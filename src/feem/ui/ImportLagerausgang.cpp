@@ -1,11 +1,11 @@
 #include "feem/ui/ImportLagerausgang.h"
 
-#include "app/AppPaths.h"
-#include "app/Clock.h"
-#include "app/Error.h"
-#include "app/Guards.h"
-#include "app/MessageDialog.h"
-#include "app/SettingsFile.h"
+#include "base/AppPaths.h"
+#include "base/Clock.h"
+#include "base/Error.h"
+#include "base/Guards.h"
+#include "base/MessageDialog.h"
+#include "base/SettingsFile.h"
 #include "db/Dataset.h"
 #include "db/TDM.h"
 #include "feem/FeemExport.h"
@@ -14,9 +14,9 @@
 #include "masterdata/AdressRec.h"
 #include "masterdata/ui/LookupBoxes.h"
 #include "masterdata/ui/MasterEditor.h"
-#include "reports/ui/InputDialog.h"
 #include "stock/Issue.h"
 #include "widgets/DialogHeader.h"
+#include "widgets/InputDialog.h"
 #include "widgets/LookupComboBox.h"
 
 #include <QAction>

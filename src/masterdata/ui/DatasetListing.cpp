@@ -1,20 +1,20 @@
 #include "masterdata/ui/DatasetListing.h"
 
-#include "app/Clock.h"
-#include "app/Guards.h"
-#include "app/MessageDialog.h"
-#include "app/SettingsFile.h"
+#include "base/Clock.h"
+#include "base/Guards.h"
+#include "base/MessageDialog.h"
+#include "base/SettingsFile.h"
 #include "db/TDM.h"
+#include "grid/GridLayout.h"
 #include "masterdata/UsageGuard.h"
 #include "masterdata/ui/EditAdresse.h"
 #include "masterdata/ui/EditSprengmittel.h"
-#include "reports/GridLayout.h"
-#include "reports/ui/ColumnChooser.h"
-#include "reports/ui/GridTools.h"
-#include "reports/ui/SearchDialog.h"
+#include "widgets/ColumnChooser.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DatasetModel.h"
 #include "widgets/DialogHeader.h"
+#include "widgets/GridTools.h"
+#include "widgets/SearchDialog.h"
 
 #include <QAction>
 #include <QApplication>

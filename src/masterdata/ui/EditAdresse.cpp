@@ -1,7 +1,7 @@
 #include "masterdata/ui/EditAdresse.h"
 
-#include "app/Clock.h"
-#include "app/ProgramSettings.h"
+#include "base/Clock.h"
+#include "base/ProgramSettings.h"
 #include "db/TDM.h"
 #include "masterdata/AddressCheck.h"
 #include "masterdata/DateValue.h"

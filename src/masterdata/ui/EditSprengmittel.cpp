@@ -1,6 +1,6 @@
 #include "masterdata/ui/EditSprengmittel.h"
 
-#include "app/ProgramSettings.h"
+#include "base/ProgramSettings.h"
 #include "codes/ProductCode.h"
 #include "db/TDM.h"
 #include "masterdata/ArticleCheck.h"

@@ -1,10 +1,10 @@
 #include "masterdata/ui/LookupBoxes.h"
 
-#include "app/MessageDialog.h"
-#include "app/ProgramSettings.h"
+#include "base/Amount.h"
+#include "base/MessageDialog.h"
+#include "base/ProgramSettings.h"
 #include "db/TDM.h"
 #include "masterdata/AdressRec.h"
-#include "masterdata/Amount.h"
 #include "masterdata/ui/EditAdresse.h"
 #include "masterdata/ui/EditSprengmittel.h"
 #include "widgets/LookupComboBox.h"

@@ -1,7 +1,7 @@
 #include "masterdata/ui/MasterEditor.h"
 
-#include "app/MessageDialog.h"
-#include "app/TextTools.h"
+#include "base/MessageDialog.h"
+#include "base/TextTools.h"
 #include "db/TDM.h"
 #include "masterdata/MasterRows.h"
 #include "widgets/DialogHeader.h"

@@ -1,7 +1,7 @@
 #include "reports/ui/ReportPreview.h"
 
-#include "app/Error.h"
-#include "app/MessageDialog.h"
+#include "base/Error.h"
+#include "base/MessageDialog.h"
 #include "db/TDM.h"
 
 #include <QApplication>

@@ -3,8 +3,8 @@
 // that moves, with the NEM that moves along. It works on record 0 of the caller's list and
 // touches no table; the rule for an acceptable part is the core's.
 
+#include "base/Amount.h"
 #include "db/DatasetKind.h"
-#include "reports/Amount.h"
 #include "widgets/MyForm.h"
 
 class QPushButton;

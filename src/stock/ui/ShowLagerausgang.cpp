@@ -1,7 +1,7 @@
 #include "stock/ui/ShowLagerausgang.h"
 
-#include "app/Formats.h"
-#include "app/ProgramSettings.h"
+#include "base/Formats.h"
+#include "base/ProgramSettings.h"
 #include "db/TDM.h"
 #include "widgets/DialogHeader.h"
 

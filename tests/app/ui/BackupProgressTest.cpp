@@ -1,8 +1,8 @@
 #include "DialogDriver.h"
 
-#include "app/AppPaths.h"
-#include "app/Clock.h"
 #include "app/ui/BackupProgress.h"
+#include "base/AppPaths.h"
+#include "base/Clock.h"
 #include "db/TDM.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDataFolder.h"

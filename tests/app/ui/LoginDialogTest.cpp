@@ -1,8 +1,8 @@
 #include "DialogDriver.h"
 
 #include "app/Login.h"
-#include "app/ProgramSettings.h"
 #include "app/ui/LoginDialog.h"
+#include "base/ProgramSettings.h"
 #include "support/DataModuleFixture.h"
 
 #include <QLineEdit>

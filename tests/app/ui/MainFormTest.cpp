@@ -1,10 +1,10 @@
 #include "DialogDriver.h"
 
-#include "app/AppPaths.h"
-#include "app/Guards.h"
-#include "app/RememberedAnswers.h"
 #include "app/ui/MainForm.h"
 #include "app/ui/OptionsDialog.h"
+#include "base/AppPaths.h"
+#include "base/Guards.h"
+#include "base/RememberedAnswers.h"
 #include "support/DataModuleFixture.h"
 #include "widgets/PictureList.h"
 

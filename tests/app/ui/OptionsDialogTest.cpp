@@ -1,9 +1,9 @@
 #include "app/ui/OptionsDialog.h"
-#include "app/AppPaths.h"
-#include "app/Guards.h"
-#include "app/IniFile.h"
 #include "app/Login.h"
-#include "app/ProgramSettings.h"
+#include "base/AppPaths.h"
+#include "base/Guards.h"
+#include "base/IniFile.h"
+#include "base/ProgramSettings.h"
 #include "support/DataModuleFixture.h"
 
 #include <QCheckBox>

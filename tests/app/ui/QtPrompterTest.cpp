@@ -1,8 +1,8 @@
 #include "DialogDriver.h"
 
-#include "app/MessageDialog.h"
-#include "app/RememberedAnswers.h"
 #include "app/ui/QtPrompter.h"
+#include "base/MessageDialog.h"
+#include "base/RememberedAnswers.h"
 #include "support/TempDataFolder.h"
 
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 // it open with nothing written, and the files written by the pass-on and the export.
 
 #include "feem/ui/ImportLagerausgang.h"
-#include "app/AppPaths.h"
+#include "base/AppPaths.h"
 #include "feem/ui/FeedExport.h"
 #include "stock/StockLedger.h"
 #include "widgets/LookupComboBox.h"

@@ -5,11 +5,11 @@
 #include "feem/ui/ImportLagereingang.h"
 #include "feem/ui/CheckScanner.h"
 
-#include "app/AppPaths.h"
-#include "app/Guards.h"
-#include "app/ZipArchives.h"
+#include "base/AppPaths.h"
+#include "base/Guards.h"
 #include "feem/DeliveryText.h"
 #include "support/DataModuleFixture.h"
+#include "support/ZipArchives.h"
 #include "widgets/LookupComboBox.h"
 
 #include <QCheckBox>

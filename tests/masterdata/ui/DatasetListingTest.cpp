@@ -1,7 +1,7 @@
 #include "masterdata/ui/DatasetListing.h"
 
 #include "../../app/ui/DialogDriver.h"
-#include "app/SettingsFile.h"
+#include "base/SettingsFile.h"
 #include "masterdata/ui/EditAdresse.h"
 #include "masterdata/ui/LookupBoxes.h"
 #include "support/DataModuleFixture.h"

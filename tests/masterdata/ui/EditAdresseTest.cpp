@@ -1,6 +1,6 @@
 #include "masterdata/ui/EditAdresse.h"
 
-#include "app/ProgramSettings.h"
+#include "base/ProgramSettings.h"
 #include "support/DataModuleFixture.h"
 
 #include <QCheckBox>

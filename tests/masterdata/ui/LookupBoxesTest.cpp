@@ -1,6 +1,6 @@
 #include "masterdata/ui/LookupBoxes.h"
 
-#include "app/ProgramSettings.h"
+#include "base/ProgramSettings.h"
 #include "masterdata/AdressRec.h"
 #include "support/DataModuleFixture.h"
 #include "widgets/LookupComboBox.h"

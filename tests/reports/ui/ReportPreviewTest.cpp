@@ -2,8 +2,8 @@
 // printing (which archives), "PDF speichern unter", and the listing's entry point.
 
 #include "reports/ui/ReportPreview.h"
-#include "app/AppPaths.h"
-#include "app/SettingsFile.h"
+#include "base/AppPaths.h"
+#include "base/SettingsFile.h"
 #include "reports/ReportLedger.h"
 
 #include <QApplication>

@@ -4,9 +4,9 @@
 
 #include "stock/ui/EditScanner.h"
 
-#include "app/AppPaths.h"
-#include "app/Guards.h"
-#include "app/ProgramSettings.h"
+#include "base/AppPaths.h"
+#include "base/Guards.h"
+#include "base/ProgramSettings.h"
 #include "support/DataModuleFixture.h"
 #include "widgets/LookupComboBox.h"
 

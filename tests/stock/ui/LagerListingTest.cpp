@@ -5,8 +5,8 @@
 #include "stock/ui/LagerListing.h"
 
 #include "../../app/ui/DialogDriver.h"
-#include "app/Guards.h"
-#include "app/SettingsFile.h"
+#include "base/Guards.h"
+#include "base/SettingsFile.h"
 #include "stock/StockLedger.h"
 #include "stock/Transfers.h"
 #include "stock/ui/EditScanner.h"
