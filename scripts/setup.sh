@@ -13,7 +13,7 @@ PACKAGES=(
   xdotool openbox qt6-translations-l10n
   zip unzip ccache
   libreoffice-calc-nogui
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld python3
 )
 
 missing=()

@@ -29,7 +29,7 @@ QPixmap PicturePixmap(int index, int size = 64);
 // The stop sign of the stop boxes and the program's own window icon.
 QIcon StopPicture();
 QIcon ApplicationIcon();
-// The picture of a message box by its type (MsgType of app/Prompter.h), drawn like the
+// The picture of a message box by its type (MsgType of base/Prompter.h), drawn like the
 // rest of the program's pictures; a null icon for a type without one.
 QIcon MessagePicture(int type);
 

@@ -34,6 +34,7 @@ QByteArray Nest(const char* open, const char* close, int depth) {
 struct BadCase {
     const char* name;
     QByteArray bytes;
+    int nestedDepth = 0; // > 0: elements nested this deep, built when the test runs
 };
 
 void PrintTo(const BadCase& c, std::ostream* os) {
@@ -43,8 +44,12 @@ void PrintTo(const BadCase& c, std::ostream* os) {
 class RefusedFile : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(RefusedFile, IsNoDeliveryFile) {
+    // A deep file is built here, not where the cases are listed: every test process lists
+    // every case when it starts.
+    const BadCase& c = GetParam();
+    const QByteArray bytes = c.nestedDepth > 0 ? Wrap(Nest("<a>", "</a>", c.nestedDepth)) : c.bytes;
     try {
-        LoadShipmentFromBytes(GetParam().bytes);
+        LoadShipmentFromBytes(bytes);
         FAIL() << "accepted";
     } catch (const FeemFormatError& e) {
         EXPECT_TRUE(e.message().startsWith("XML-Format unbekannt"));
@@ -82,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                 Wrap("<Units>" +
                      Nest("<Unit PSN=\"DE033\" UID=\"1\"><Units>", "</Units></Unit>", 33) +
                      "</Units>")},
-        BadCase{"elements_nested_a_million_deep", Wrap(Nest("<a>", "</a>", 1000000))},
+        BadCase{"elements_nested_a_million_deep", {}, 1000000},
         BadCase{"declared_shift_jis",
                 "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><Shipment></Shipment>"},
         BadCase{"utf16_declared_without_bom",
