@@ -3,38 +3,24 @@
 #include "base/Clock.h"
 #include "base/Guards.h"
 #include "base/MessageDialog.h"
-#include "base/SettingsFile.h"
 #include "db/TDM.h"
 #include "grid/GridLayout.h"
 #include "masterdata/UsageGuard.h"
 #include "masterdata/ui/EditAdresse.h"
 #include "masterdata/ui/EditSprengmittel.h"
-#include "widgets/ColumnChooser.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DatasetModel.h"
 #include "widgets/DialogHeader.h"
 #include "widgets/GridTools.h"
-#include "widgets/SearchDialog.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QClipboard>
-#include <QCloseEvent>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
-#include <QMenu>
-#include <QPushButton>
-#include <QStyle>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace tessarel {
 
 namespace {
 
 const char* const kGridSection = "\\TFormDBDatasetListingDBGrid";
-const char* const kIndexKey = "IndexFieldNames";
 
 bool IsAddress(tDatasetType kind) {
     return kind == tdsLieferant || kind == tdsLagerverwalter || kind == tdsEmpfaenger;
@@ -61,22 +47,6 @@ GridColumns DefaultColumns(tDatasetType kind) {
         columns.push_back({QString::fromLatin1(field), QString::fromLatin1(field), width, true});
     return columns;
 }
-
-struct NavButton {
-    const char* name;
-    QStyle::StandardPixmap icon;
-    const char* text;
-};
-
-const NavButton kNavButtons[] = {
-    {"nbFirst", QStyle::SP_MediaSkipBackward, nullptr},
-    {"nbPrior", QStyle::SP_MediaSeekBackward, nullptr},
-    {"nbNext", QStyle::SP_MediaSeekForward, nullptr},
-    {"nbLast", QStyle::SP_MediaSkipForward, nullptr},
-    {"nbInsert", QStyle::SP_CustomBase, "+"},
-    {"nbDelete", QStyle::SP_CustomBase, "\u2212"},
-    {"nbEdit", QStyle::SP_CustomBase, "\u270E"},
-};
 
 const char* const kNavHints[] = {"Erster Datensatz",  "Vorheriger Datensatz", "Nächster Datensatz",
                                  "Letzter Datensatz", "Datensatz einfügen",   "Datensatz austragen",
@@ -106,93 +76,25 @@ std::function<void(QWidget*, TDM&, qint64, const QString&)>
     TFormDBDatasetListing::showPackageReceipts = DefaultPackageReceipts;
 
 TFormDBDatasetListing::TFormDBDatasetListing(TDM& dm, tDatasetType kind, QWidget* owner)
-    : TMyForm(owner, QStringLiteral("Form%1").arg(GetNamePath(kind, false)), true), dm_(dm),
-      kind_(kind), dataset_(*dm.GetDataSet(kind)), namePath_(GetNamePath(kind, false)),
+    : TFormDBListing(owner, QStringLiteral("Form%1").arg(GetNamePath(kind, false)),
+                     QString::fromLatin1(kGridSection), *dm.GetDataSet(kind)),
+      dm_(dm), kind_(kind), dataset_(listDataset_), namePath_(GetNamePath(kind, false)),
       nameSingle_(GetNamePath(kind, true)) {
     setObjectName("TFormDBDatasetListing");
     setWindowTitle(namePath_);
-    setMinimumSize(850, 600);
     resize(900, 620);
 
-    auto* header = new DialogHeader(QStringLiteral("Stammdaten %1").arg(namePath_), openingInfo(),
-                                    GetIconNr(kind), QColor(0xea, 0xf1, 0xf8), this);
-    if (auto* l = header->findChild<QLabel*>("lblHeaderLine"))
-        l->setObjectName("panelHeaderText");
-    headerInfo_ = header->findChild<QLabel*>("lblHeaderInfo");
-    if (headerInfo_)
-        headerInfo_->setObjectName("panelHeaderInfo");
-
-    grid_ = new DBGrid(this);
-    grid_->setObjectName("DBGrid");
-    grid_->setSortOnTitleClick(false);
+    aSearch_->setShortcut(QKeySequence(Qt::Key_F3));
+    aCopy_->setText(QStringLiteral("Kopieren"));
     grid_->setDefaultColumns(DefaultColumns(kind));
-    if (headerInfo_) {
-        QFont f = grid_->horizontalHeader()->font();
-        f.setPointSizeF(headerInfo_->font().pointSizeF());
-        grid_->horizontalHeader()->setFont(f);
-    }
-
-    aRefresh_ = action("aRefresh", QStringLiteral("Aktualisieren"), QKeySequence(Qt::Key_F5),
-                       &TFormDBDatasetListing::refreshExecute);
-    aSpaltendarstellung_ = action("aSpaltendarstellung", QStringLiteral("Spaltendarstellung"),
-                                  QKeySequence(), &TFormDBDatasetListing::columnsExecute);
-    aSearch_ = action("aSearch", QStringLiteral("Suchen"), QKeySequence(Qt::Key_F3),
-                      &TFormDBDatasetListing::searchExecute);
-    aExport_ = action("aExport", QStringLiteral("Exportieren"), QKeySequence(),
-                      &TFormDBDatasetListing::exportExecute);
-    aCopy_ = action("aCopy", QStringLiteral("Kopieren"), QKeySequence::Copy,
-                    &TFormDBDatasetListing::copyExecute);
-    grid_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        QMenu menu(this);
-        menu.addAction(aExport_);
-        menu.addAction(aSearch_);
-        menu.addSeparator();
-        menu.addAction(aRefresh_);
-        menu.addSeparator();
-        menu.addAction(aSpaltendarstellung_);
-        menu.exec(grid_->viewport()->mapToGlobal(at));
-    });
-
-    status_ = new QLabel(this);
-    status_->setObjectName("DBStatusLabel");
-    status_->setMinimumWidth(120);
-    status_->setAlignment(Qt::AlignCenter);
-    status_->setFrameShape(QFrame::StyledPanel);
-    auto* done = new QPushButton(QStringLiteral("Fertig"), this);
-    done->setObjectName("btnCancel");
-    done->setMinimumWidth(88);
-    connect(done, &QPushButton::clicked, this, &TFormDBDatasetListing::reject);
-
-    auto* bottom = new QHBoxLayout;
-    bottom->setContentsMargins(12, 8, 12, 12);
-    bottom->addWidget(navigator());
-    bottom->addWidget(status_);
-    bottom->addStretch();
-    bottom->addWidget(done);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(header);
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(12, 12, 12, 0);
-    body->addWidget(grid_);
-    layout->addLayout(body, 1);
-    layout->addLayout(bottom);
-
-    connect(grid_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        // Only a data row (a title double click gives no index), and only where rows can
-        // be edited or opened.
-        if (index.isValid() && findChild<QToolButton*>("nbEdit")->isVisible())
-            navigate("nbEdit");
-    });
-    connect(grid_, &DBGrid::titleClicked, this,
-            [this](const QString& field, Qt::KeyboardModifiers modifiers) {
-                if (ListBusy())
-                    return;
-                DoSort(*grid_, field, modifiers & Qt::ControlModifier);
-                updateListActions();
-            });
+    DialogHeader* header =
+        buildHeader(QStringLiteral("Stammdaten %1").arg(namePath_), openingInfo(), GetIconNr(kind));
+    buildNavigator(kNavHints);
+    // Packages are read-only: no insert and no delete.
+    if (kind == tdsVerpackung)
+        for (const char* name : {"nbInsert", "nbDelete"})
+            navButton(name)->hide();
+    assemble(header, nullptr, 12);
 
     if (kind == tdsVerpackung)
         dataset_.setMacro("GROUPBY", QStringLiteral("GROUP BY vp.ID, we.ID_SPRENGMITTEL"));
@@ -210,50 +112,6 @@ QString TFormDBDatasetListing::openingInfo() const {
                      .arg(namePath_);
 }
 
-QWidget* TFormDBDatasetListing::navigator() {
-    auto* nav = new QWidget(this);
-    nav->setObjectName("DBNavigator");
-    auto* row = new QHBoxLayout(nav);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(2);
-    int i = 0;
-    for (const NavButton& b : kNavButtons) {
-        auto* button = new QToolButton(nav);
-        button->setObjectName(b.name);
-        if (b.text) {
-            button->setText(QString::fromUtf8(b.text));
-            QFont f = button->font();
-            f.setBold(true);
-            f.setPointSizeF(f.pointSizeF() * 1.2);
-            button->setFont(f);
-        } else {
-            button->setIcon(style()->standardIcon(b.icon));
-        }
-        button->setToolTip(QString::fromUtf8(kNavHints[i++]));
-        button->setFixedSize(30, 26);
-        const QString name = QString::fromLatin1(b.name);
-        connect(button, &QToolButton::clicked, this, [this, name] { navigate(name); });
-        row->addWidget(button);
-        // Packages are read-only: no insert and no delete.
-        if (kind_ == tdsVerpackung && (name == "nbInsert" || name == "nbDelete"))
-            button->hide();
-    }
-    return nav;
-}
-
-QAction* TFormDBDatasetListing::action(const char* name, const QString& text,
-                                       const QKeySequence& key,
-                                       void (TFormDBDatasetListing::*slot)()) {
-    auto* a = new QAction(text, this);
-    a->setObjectName(name);
-    if (!key.isEmpty())
-        a->setShortcut(key);
-    a->setShortcutContext(Qt::WindowShortcut);
-    connect(a, &QAction::triggered, this, slot);
-    addAction(a);
-    return a;
-}
-
 void TFormDBDatasetListing::openListDataset() {
     dataset_.disableControls();
     try {
@@ -262,17 +120,7 @@ void TFormDBDatasetListing::openListDataset() {
             dataset_.setMacro("GROUPBY", QStringLiteral("GROUP BY vp.ID, we.ID_SPRENGMITTEL"));
         dataset_.open();
         grid_->setDataset(&dataset_);
-        const QString section = settingsSection();
-        grid_->restoreLayout(AppSettings(), section + kGridSection);
-        // The order the user chose last time; a stale or garbled one is ignored.
-        const auto keys = ParseSortOrder(AppSettings().readString(section, kIndexKey, QString()),
-                                         dataset_.fieldNames());
-        if (!keys.empty()) {
-            dataset_.setIndexFieldNames(SortOrderText(keys));
-            grid_->setSortMarker(keys.front().field, keys.front().descending
-                                                         ? DBGrid::SortMarker::Descending
-                                                         : DBGrid::SortMarker::Ascending);
-        }
+        restoreGridSettings();
         dataset_.first();
     } catch (const std::exception& e) {
         dataset_.enableControls();
@@ -287,9 +135,9 @@ void TFormDBDatasetListing::openListDataset() {
         MakeGetText(*grid_);
     if (DatasetModel* model = grid_->datasetModel()) {
         connect(model, &DatasetModel::currentRowChanged, this,
-                &TFormDBDatasetListing::updateStatus);
+                &TFormDBDatasetListing::showRecordStatus);
         connect(model, qOverload<>(&DatasetModel::stateChanged), this,
-                &TFormDBDatasetListing::updateStatus);
+                &TFormDBDatasetListing::showRecordStatus);
         connect(model, &QAbstractItemModel::rowsInserted, this,
                 &TFormDBDatasetListing::updateListActions);
         connect(model, &QAbstractItemModel::rowsRemoved, this,
@@ -308,31 +156,23 @@ void TFormDBDatasetListing::updateListActions() {
     aSearch_->setEnabled(row);
     aExport_->setEnabled(row);
     for (const char* name : {"nbDelete", "nbEdit"})
-        findChild<QToolButton*>(name)->setEnabled(row);
-    findChild<QToolButton*>("nbInsert")->setEnabled(open);
-    updateStatus();
+        navButton(name)->setEnabled(row);
+    navButton("nbInsert")->setEnabled(open);
+    showRecordStatus();
 }
 
-void TFormDBDatasetListing::updateStatus() {
+QString TFormDBDatasetListing::recordInfo() const {
     const int row = dataset_.isOpen() ? dataset_.currentRow() : -1;
     const bool browsing = dataset_.isOpen() && dataset_.state() == DatasetState::Browse;
-    status_->setText(row >= 0 ? QStringLiteral("%1 / %2").arg(row + 1).arg(dataset_.rowCount())
-                              : QString());
-    if (!headerInfo_)
-        return;
-    if (!browsing || row < 0) {
-        headerInfo_->setText(openingInfo());
-        return;
-    }
+    if (!browsing || row < 0)
+        return openingInfo();
     auto f = [&](const char* field) { return dataset_.field(field).toString(); };
     if (IsAddress(kind_))
-        headerInfo_->setText(QStringLiteral("ID: %1 - %2, %3, %4 %5")
-                                 .arg(f("ID"), f("NAME"), f("STRASSE"), f("PLZ"), f("ORT")));
-    else if (kind_ == tdsSprengmittel)
-        headerInfo_->setText(
-            QStringLiteral("ID: %1 - %2 | %3").arg(f("ID"), f("ARTIKEL"), f("HERSTELLERCODE")));
-    else
-        headerInfo_->setText(QStringLiteral("ID: %1 - %2").arg(f("ID"), f("VERPACKUNGSCODE")));
+        return QStringLiteral("ID: %1 - %2, %3, %4 %5")
+            .arg(f("ID"), f("NAME"), f("STRASSE"), f("PLZ"), f("ORT"));
+    if (kind_ == tdsSprengmittel)
+        return QStringLiteral("ID: %1 - %2 | %3").arg(f("ID"), f("ARTIKEL"), f("HERSTELLERCODE"));
+    return QStringLiteral("ID: %1 - %2").arg(f("ID"), f("VERPACKUNGSCODE"));
 }
 
 void TFormDBDatasetListing::navigate(const QString& button) {
@@ -404,19 +244,6 @@ void TFormDBDatasetListing::refreshExecute() {
     updateListActions();
 }
 
-void TFormDBDatasetListing::searchExecute() {
-    if (ListBusy() || !aSearch_->isEnabled())
-        return;
-    ShowSearch(this, *grid_);
-    updateListActions();
-}
-
-void TFormDBDatasetListing::columnsExecute() {
-    if (ListBusy() || !aSpaltendarstellung_->isEnabled())
-        return;
-    ShowColumnChooser(this, *grid_, false);
-}
-
 void TFormDBDatasetListing::exportExecute() {
     if (ListBusy() || !aExport_->isEnabled())
         return;
@@ -429,42 +256,6 @@ void TFormDBDatasetListing::exportExecute() {
     } catch (const std::exception& e) {
         ShowErrorMessage(e);
     }
-}
-
-void TFormDBDatasetListing::copyExecute() {
-    const QModelIndex index = grid_->currentIndex();
-    if (dataset_.currentRow() < 0 || !grid_->hasFocus() || !index.isValid())
-        return;
-    QApplication::clipboard()->setText(index.data(Qt::DisplayRole).toString());
-}
-
-void TFormDBDatasetListing::finish() {
-    if (finished_)
-        return;
-    finished_ = true;
-    // The sort order is kept for the next time; the shared dataset goes back to the order
-    // of its select, so lookup lists and other windows see it as they expect.
-    AppSettings().writeString(settingsSection(), kIndexKey, dataset_.indexFieldNames());
-    grid_->saveLayout(AppSettings(), settingsSection() + kGridSection);
-    grid_->setDataset(nullptr);
-    dataset_.cancel();
-    dataset_.setIndexFieldNames(QString());
-    dataset_.close();
-}
-
-void TFormDBDatasetListing::reject() {
-    if (ListBusy())
-        return;
-    finish();
-    TMyForm::reject();
-}
-
-void TFormDBDatasetListing::closeEvent(QCloseEvent* event) {
-    if (ListBusy()) {
-        event->ignore();
-        return;
-    }
-    TMyForm::closeEvent(event);
 }
 
 void ShowDatasetListing(QWidget* owner, TDM& dm, tDatasetType kind) {

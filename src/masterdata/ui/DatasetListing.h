@@ -5,13 +5,9 @@
 // receipt or issue refers to them.
 
 #include "db/DatasetKind.h"
-#include "widgets/MyForm.h"
+#include "widgets/DBListing.h"
 
 #include <functional>
-
-class QAction;
-class QLabel;
-class QToolButton;
 
 namespace tessarel {
 
@@ -19,15 +15,13 @@ class DBGrid;
 class Dataset;
 class TDM;
 
-class TFormDBDatasetListing : public TMyForm {
+class TFormDBDatasetListing : public TFormDBListing {
     Q_OBJECT
 public:
     TFormDBDatasetListing(TDM& dm, tDatasetType kind, QWidget* owner = nullptr);
     ~TFormDBDatasetListing() override;
 
-    DBGrid* grid() const { return grid_; }
-    // The navigator's buttons by name ("nbFirst" ... "nbEdit"): what a click does.
-    void navigate(const QString& button);
+    void navigate(const QString& button) override;
 
     // The export of the listing, set by the subsystem that writes export files; by default
     // the user is told that it is not there yet.
@@ -38,26 +32,14 @@ public:
     static std::function<void(QWidget* owner, TDM& dm, qint64 packageId, const QString& code)>
         showPackageReceipts;
 
-    void reject() override;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
-    QWidget* navigator();
-    QAction* action(const char* name, const QString& text, const QKeySequence& key,
-                    void (TFormDBDatasetListing::*slot)());
     void openListDataset();
-    void updateListActions();
+    void updateListActions() override;
+    QString recordInfo() const override;
+    void refreshExecute() override;
+    void exportExecute() override;
     void editListRecord();
     void deleteRecord();
-    void updateStatus();
-    void refreshExecute();
-    void searchExecute();
-    void columnsExecute();
-    void exportExecute();
-    void copyExecute();
-    void finish();
     QString openingInfo() const;
 
     TDM& dm_;
@@ -65,15 +47,6 @@ private:
     Dataset& dataset_;
     QString namePath_;
     QString nameSingle_;
-    DBGrid* grid_ = nullptr;
-    QLabel* headerInfo_ = nullptr;
-    QLabel* status_ = nullptr;
-    QAction* aRefresh_ = nullptr;
-    QAction* aSpaltendarstellung_ = nullptr;
-    QAction* aSearch_ = nullptr;
-    QAction* aExport_ = nullptr;
-    QAction* aCopy_ = nullptr;
-    bool finished_ = false;
 };
 
 // Builds, fills and shows the listing of the kind modally; frees it when it closes.

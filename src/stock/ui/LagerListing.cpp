@@ -12,35 +12,25 @@
 #include "stock/Transfers.h"
 #include "stock/ui/EditScanner.h"
 #include "stock/ui/ShowLagerausgang.h"
-#include "widgets/ColumnChooser.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DatasetModel.h"
 #include "widgets/DialogHeader.h"
 #include "widgets/GridTools.h"
 #include "widgets/PictureList.h"
-#include "widgets/SearchDialog.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QClipboard>
-#include <QCloseEvent>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPushButton>
-#include <QStyle>
 #include <QTabBar>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace tessarel {
 
 namespace {
 
 const char* const kGridSection = "\\TFormDBLagerListingDBGrid";
-const char* const kIndexKey = "IndexFieldNames";
 constexpr int kPackageIcon = 28;
 constexpr int kFileIssueIcon = 29;
 constexpr int kNavButtonWidth = 30;
@@ -89,22 +79,6 @@ GridColumns DefaultColumns(tDatasetType kind) {
                     {"VERPACKUNGSCODE", "Verpackung", 140}});
 }
 
-struct NavButton {
-    const char* name;
-    QStyle::StandardPixmap icon;
-    const char* text;
-};
-
-const NavButton kNavButtons[] = {
-    {"nbFirst", QStyle::SP_MediaSkipBackward, nullptr},
-    {"nbPrior", QStyle::SP_MediaSeekBackward, nullptr},
-    {"nbNext", QStyle::SP_MediaSeekForward, nullptr},
-    {"nbLast", QStyle::SP_MediaSkipForward, nullptr},
-    {"nbInsert", QStyle::SP_CustomBase, "+"},
-    {"nbDelete", QStyle::SP_CustomBase, "\u2212"},
-    {"nbEdit", QStyle::SP_CustomBase, "\u270E"},
-};
-
 // The hints of the issue listing's navigator; receipts delete and edit what they show.
 const char* const kIssueHints[] = {
     "Erster Datensatz",   "Vorheriger Datensatz", "Nächster Datensatz", "Letzter Datensatz",
@@ -148,45 +122,40 @@ std::function<void(TFormDBLagerListing&, tDatasetType)> TFormDBLagerListing::imp
 
 TFormDBLagerListing::TFormDBLagerListing(TDM& dm, tDatasetType kind, int packageId,
                                          const QString& packageCode, QWidget* owner)
-    : TMyForm(owner, QStringLiteral("Form%1").arg(GetNamePath(kind, false)), true), dm_(dm),
-      FDatasetType(kind), FID_Verpackung(kind == tdsLagereingang ? packageId : 0),
+    : TFormDBListing(owner, QStringLiteral("Form%1").arg(GetNamePath(kind, false)),
+                     QString::fromLatin1(kGridSection), *dm.GetDataSet(kind)),
+      dm_(dm), FDatasetType(kind), FID_Verpackung(kind == tdsLagereingang ? packageId : 0),
       FVerpackungscode(packageCode), FNamePath(GetNamePath(kind, false)),
-      FNameSingle(GetNamePath(kind, true)), FDataset(*dm.GetDataSet(kind)), questions_(dm, this) {
+      FNameSingle(GetNamePath(kind, true)), FDataset(listDataset_), questions_(dm, this) {
     setObjectName("TFormDBLagerListing");
     setWindowTitle(FNamePath);
-    setMinimumSize(850, 600);
     resize(1000, 640);
     FMsgInfo = FID_Verpackung > 0
                    ? QStringLiteral("Hier können Sie %1 zu einer Verpackung einsehen")
                    : QStringLiteral("Hier können Sie %1 einsehen, bearbeiten und hinzufügen");
 
-    aRefresh_ = action("aRefresh", QStringLiteral("Aktualisieren"), QKeySequence(Qt::Key_F5));
-    aSearch_ = action("aSearch", QStringLiteral("Suchen"));
-    aSpaltendarstellung_ = action("aSpaltendarstellung", QStringLiteral("Spaltendarstellung"));
-    aExport_ = action("aExport", QStringLiteral("Exportieren"));
-    aAusbuchen_ = action("aAusbuchen", QStringLiteral("Ausbuchen"));
-    aSelectLager_ = action("aSelectLager", QStringLiteral("Alle Lager"));
-    aPrintAusgabeschein_ = action("aPrintAusgabeschein", QStringLiteral("Ausgabeschein"));
+    aAusbuchen_ = listAction("aAusbuchen", QStringLiteral("Ausbuchen"), {});
+    aSelectLager_ = listAction("aSelectLager", QStringLiteral("Alle Lager"), {});
+    aPrintAusgabeschein_ = listAction("aPrintAusgabeschein", QStringLiteral("Ausgabeschein"), {});
     aPrintAusgabeschein_->setToolTip(QStringLiteral("Ausgabeschein drucken"));
-    aPrintVerbrauch_ = action("aPrintVerbrauch", QStringLiteral("Verbrauch"));
+    aPrintVerbrauch_ = listAction("aPrintVerbrauch", QStringLiteral("Verbrauch"), {});
     aPrintVerbrauch_->setToolTip(QStringLiteral("Verbrauch drucken"));
-    aXMLExport_ = action("aXMLExport", QStringLiteral("XML-Export"));
+    aXMLExport_ = listAction("aXMLExport", QStringLiteral("XML-Export"), {});
     aXMLExport_->setToolTip(QStringLiteral("XML-Feed erzeugen"));
-    aPrintLager_ = action("aPrintLager", QStringLiteral("Drucken"));
+    aPrintLager_ = listAction("aPrintLager", QStringLiteral("Drucken"), {});
     aPrintLager_->setToolTip(QStringLiteral("Lagerbestand drucken"));
-    aPrintLagereingang_ = action("aPrintLagereingang", QStringLiteral("Drucken"));
+    aPrintLagereingang_ = listAction("aPrintLagereingang", QStringLiteral("Drucken"), {});
     aPrintLagereingang_->setToolTip(QStringLiteral("Lagereingänge drucken"));
-    aPrintLagerausgang_ = action("aPrintLagerausgang", QStringLiteral("Drucken"));
+    aPrintLagerausgang_ = listAction("aPrintLagerausgang", QStringLiteral("Drucken"), {});
     aPrintLagerausgang_->setToolTip(QStringLiteral("Lagerausgänge drucken"));
-    aXMLImport_ = action("aXMLImport", QStringLiteral("XML-Import"));
+    aXMLImport_ = listAction("aXMLImport", QStringLiteral("XML-Import"), {});
     aXMLImport_->setToolTip(QStringLiteral("XML-Feed einlesen"));
-    aLagerausgangFile_ = action("aLagerausgangFile", QString());
+    aLagerausgangFile_ = listAction("aLagerausgangFile", QString(), {});
     aLagerausgangFile_->setToolTip(QStringLiteral("Lagerausgänge über Datei hinzufügen"));
-    QAction* aCopy = action("aCopy", QString(), QKeySequence::Copy);
-    QAction* aNormalize =
-        action("aSpecialNormalizeCode", QString(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N));
-    QAction* aReturn =
-        action("aSpecialReturnToLager", QString(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D));
+    QAction* aNormalize = listAction("aSpecialNormalizeCode", QString(),
+                                     QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N));
+    QAction* aReturn = listAction("aSpecialReturnToLager", QString(),
+                                  QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D));
     const std::pair<QAction*, int> printTags[] = {
         {aPrintAusgabeschein_, 10}, {aPrintVerbrauch_, 20},    {aXMLExport_, 22},
         {aPrintLager_, 30},         {aPrintLagereingang_, 40}, {aPrintLagerausgang_, 40}};
@@ -194,46 +163,16 @@ TFormDBLagerListing::TFormDBLagerListing(TDM& dm, tDatasetType kind, int package
         a->setData(tag);
         connect(a, &QAction::triggered, this, [this, tag = tag] { printOrFeed(tag); });
     }
-    connect(aRefresh_, &QAction::triggered, this, &TFormDBLagerListing::aRefreshExecute);
-    connect(aSearch_, &QAction::triggered, this, &TFormDBLagerListing::aSearchExecute);
-    connect(aSpaltendarstellung_, &QAction::triggered, this,
-            &TFormDBLagerListing::aSpaltendarstellungExecute);
-    connect(aExport_, &QAction::triggered, this, &TFormDBLagerListing::aExportExecute);
     connect(aAusbuchen_, &QAction::triggered, this, &TFormDBLagerListing::aAusbuchenExecute);
     connect(aSelectLager_, &QAction::triggered, this, &TFormDBLagerListing::aSelectLagerExecute);
     connect(aXMLImport_, &QAction::triggered, this, &TFormDBLagerListing::importExecute);
     connect(aLagerausgangFile_, &QAction::triggered, this, &TFormDBLagerListing::importExecute);
-    connect(aCopy, &QAction::triggered, this, &TFormDBLagerListing::aCopyExecute);
     connect(aNormalize, &QAction::triggered, this,
             &TFormDBLagerListing::aSpecialNormalizeCodeExecute);
     connect(aReturn, &QAction::triggered, this, &TFormDBLagerListing::aSpecialReturnToLagerExecute);
 
-    grid_ = new DBGrid(this);
     grid_->viewport()->installEventFilter(this);
-    grid_->setSortOnTitleClick(false);
     grid_->setDefaultColumns(DefaultColumns(kind));
-    grid_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        QMenu menu(this);
-        menu.addAction(aExport_);
-        menu.addAction(aSearch_);
-        menu.addSeparator();
-        menu.addAction(aRefresh_);
-        menu.addSeparator();
-        menu.addAction(aSpaltendarstellung_);
-        menu.exec(grid_->viewport()->mapToGlobal(at));
-    });
-    connect(grid_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (index.isValid() && !findChild<QToolButton*>("nbEdit")->isHidden())
-            navigate("nbEdit");
-    });
-    connect(grid_, &DBGrid::titleClicked, this,
-            [this](const QString& field, Qt::KeyboardModifiers modifiers) {
-                if (ListBusy())
-                    return;
-                DoSort(*grid_, field, modifiers & Qt::ControlModifier);
-                UpdateListActions();
-            });
 
     tabs_ = new QTabBar(this);
     tabs_->setObjectName(kind == tdsLagerausgang ? "tsLagerausgang" : "tsLagereingang");
@@ -258,11 +197,7 @@ TFormDBLagerListing::TFormDBLagerListing(TDM& dm, tDatasetType kind, int package
     lblSelcount_->setPalette(grey);
     lblSelcount_->hide();
 
-    status_ = new QLabel(this);
-    status_->setObjectName("DBStatusLabel");
     status_->setMinimumWidth(110);
-    status_->setAlignment(Qt::AlignCenter);
-    status_->setFrameShape(QFrame::StyledPanel);
 
     btnLagerausgangFile_ = new QToolButton(this);
     btnLagerausgangFile_->setObjectName("btnLagerausgangFile");
@@ -276,39 +211,16 @@ TFormDBLagerListing::TFormDBLagerListing(TDM& dm, tDatasetType kind, int package
     btnBook_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     btnBook_->setMinimumSize(88, 26);
     btnBook_->hide();
-    auto* done = new QPushButton(QStringLiteral("Fertig"), this);
-    done->setObjectName("btnCancel");
-    done->setMinimumWidth(88);
-    connect(done, &QPushButton::clicked, this, &TFormDBLagerListing::reject);
-
-    auto* bottom = new QHBoxLayout;
-    bottom->setContentsMargins(12, 8, 12, 12);
-    bottom->addWidget(buildNavigator());
-    bottom->addWidget(btnLagerausgangFile_);
-    bottom->addWidget(status_);
-    bottom->addStretch(1);
-    bottom->addWidget(lblSelcount_);
-    bottom->addSpacing(12);
-    bottom->addWidget(btnBook_);
-    bottom->addSpacing(6);
-    bottom->addWidget(done);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(buildHeader());
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(12, 8, 12, 0);
-    body->setSpacing(0);
-    body->addWidget(tabs_);
-    body->addWidget(grid_);
-    layout->addLayout(body, 1);
-    layout->addLayout(bottom);
-
-    if (panelHeaderInfo_) {
-        QFont f = grid_->horizontalHeader()->font();
-        f.setPointSizeF(panelHeaderInfo_->font().pointSizeF());
-        grid_->horizontalHeader()->setFont(f);
-    }
+    // The navigator's width shrinks by the buttons a view hides.
+    buildNavigator(FDatasetType == tdsLagerausgang ? kIssueHints : kReceiptHints, kNavButtonWidth,
+                   kNavSpacing);
+    FNavigatorWidth = 7 * kNavButtonWidth + 6 * kNavSpacing;
+    FNavigatorButtonWidth = FNavigatorWidth / 7;
+    navigator_->setFixedSize(FNavigatorWidth, 26);
+    assemble(buildStockHeader(), tabs_, 8);
+    addAfterNavigator(btnLagerausgangFile_);
+    addBeforeDone(lblSelcount_, 12);
+    addBeforeDone(btnBook_, 6);
 
     const bool feed = CurrentSettings().normalizeCode == 1;
     const bool package = FID_Verpackung > 0;
@@ -350,17 +262,6 @@ TFormDBLagerListing::~TFormDBLagerListing() {
     finish();
 }
 
-QAction* TFormDBLagerListing::action(const char* name, const QString& text,
-                                     const QKeySequence& key) {
-    auto* a = new QAction(text, this);
-    a->setObjectName(name);
-    if (!key.isEmpty())
-        a->setShortcut(key);
-    a->setShortcutContext(Qt::WindowShortcut);
-    addAction(a);
-    return a;
-}
-
 QToolButton* TFormDBLagerListing::headerButton(const char* name) {
     auto* b = new QToolButton(this);
     b->setObjectName(name);
@@ -373,18 +274,12 @@ QToolButton* TFormDBLagerListing::headerButton(const char* name) {
     return b;
 }
 
-QWidget* TFormDBLagerListing::buildHeader() {
+QWidget* TFormDBLagerListing::buildStockHeader() {
     const QString line = FID_Verpackung > 0
                              ? QStringLiteral("Stammdaten Verpackung %1").arg(FVerpackungscode)
                              : QStringLiteral("Stammdaten %1").arg(FNamePath);
-    auto* header = new DialogHeader(line, FMsgInfo.arg(FNamePath),
-                                    FID_Verpackung > 0 ? kPackageIcon : GetIconNr(FDatasetType),
-                                    QColor(0xea, 0xf1, 0xf8), this);
-    if (auto* l = header->findChild<QLabel*>("lblHeaderLine"))
-        l->setObjectName("panelHeaderText");
-    panelHeaderInfo_ = header->findChild<QLabel*>("lblHeaderInfo");
-    if (panelHeaderInfo_)
-        panelHeaderInfo_->setObjectName("panelHeaderInfo");
+    DialogHeader* header = buildHeader(line, FMsgInfo.arg(FNamePath),
+                                       FID_Verpackung > 0 ? kPackageIcon : GetIconNr(FDatasetType));
     if (auto* img = header->findChild<QLabel*>("imgHeader"))
         img->setObjectName("imageHeader");
 
@@ -424,38 +319,6 @@ QWidget* TFormDBLagerListing::buildHeader() {
     return header;
 }
 
-QWidget* TFormDBLagerListing::buildNavigator() {
-    navigator_ = new QWidget(this);
-    navigator_->setObjectName("DBNavigator");
-    auto* row = new QHBoxLayout(navigator_);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(kNavSpacing);
-    const char* const* hints = FDatasetType == tdsLagerausgang ? kIssueHints : kReceiptHints;
-    int i = 0;
-    for (const NavButton& b : kNavButtons) {
-        auto* button = new QToolButton(navigator_);
-        button->setObjectName(b.name);
-        if (b.text) {
-            button->setText(QString::fromUtf8(b.text));
-            QFont f = button->font();
-            f.setBold(true);
-            f.setPointSizeF(f.pointSizeF() * 1.2);
-            button->setFont(f);
-        } else {
-            button->setIcon(style()->standardIcon(b.icon));
-        }
-        button->setToolTip(QString::fromUtf8(hints[i++]));
-        button->setFixedSize(kNavButtonWidth, 26);
-        const QString name = QString::fromLatin1(b.name);
-        connect(button, &QToolButton::clicked, this, [this, name] { navigate(name); });
-        row->addWidget(button);
-    }
-    FNavigatorWidth = 7 * kNavButtonWidth + 6 * kNavSpacing;
-    FNavigatorButtonWidth = FNavigatorWidth / 7;
-    navigator_->setFixedSize(FNavigatorWidth, 26);
-    return navigator_;
-}
-
 // The view's filter, navigator buttons and width, multi-selection and view-bound actions.
 void TFormDBLagerListing::applyView() {
     const LagerView v = LagerViewOf(FDatasetType, view_, store_, FID_Verpackung);
@@ -463,7 +326,7 @@ void TFormDBLagerListing::applyView() {
     const std::pair<const char*, bool> buttons[] = {
         {"nbInsert", v.insert}, {"nbDelete", v.remove}, {"nbEdit", v.edit}};
     for (const auto& [name, on] : buttons)
-        findChild<QToolButton*>(name)->setHidden(!on);
+        navButton(name)->setHidden(!on);
     // Always from the full width: a tab switched back and forth never narrows it further.
     navigator_->setFixedWidth(FNavigatorWidth - v.missingButtons() * FNavigatorButtonWidth);
     grid_->setMultiSelect(v.multiSelect);
@@ -487,30 +350,30 @@ void TFormDBLagerListing::OpenListDataset() {
             grid_->setDataset(&FDataset);
             DatasetModel* model = grid_->datasetModel();
             connect(model, &DatasetModel::currentRowChanged, this,
-                    &TFormDBLagerListing::DBStatusLabelGetRecNo);
+                    &TFormDBLagerListing::showRecordStatus);
             connect(model, qOverload<>(&DatasetModel::stateChanged), this,
-                    &TFormDBLagerListing::DBStatusLabelGetRecNo);
+                    &TFormDBLagerListing::showRecordStatus);
             connect(model, &DatasetModel::marksChanged, this,
                     &TFormDBLagerListing::UpdateSelection);
             for (auto signal :
                  {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
                 connect(model, signal, this, [this] {
-                    UpdateListActions();
+                    updateListActions();
                     UpdateSelection();
                 });
             connect(model, &QAbstractItemModel::modelReset, this, [this] {
-                UpdateListActions();
+                updateListActions();
                 UpdateSelection();
             });
         }
     } catch (const std::exception& e) {
         FDataset.enableControls();
-        UpdateListActions();
+        updateListActions();
         ShowErrorMessage(e);
         return;
     }
     FDataset.enableControls();
-    UpdateListActions();
+    updateListActions();
 }
 
 // The layout and sort order of the last time; a stale or garbled one is ignored and the
@@ -518,9 +381,7 @@ void TFormDBLagerListing::OpenListDataset() {
 void TFormDBLagerListing::restoreSettings() {
     if (!FDataset.isOpen())
         return;
-    const QString section = settingsSection();
-    const bool stored = grid_->restoreLayout(AppSettings(), section + kGridSection);
-    grid_->restoreSortOrder(AppSettings().readString(section, kIndexKey, QString()));
+    const bool stored = restoreGridSettings();
     FDataset.first();
     // Widths are fitted to the rows only where the user kept none.
     if (!stored && !FDataset.isEmpty())
@@ -529,17 +390,17 @@ void TFormDBLagerListing::restoreSettings() {
         model->setDecimals(CurrentSettings().decimalsMenge, CurrentSettings().decimalsNem);
 }
 
-void TFormDBLagerListing::UpdateListActions() {
+void TFormDBLagerListing::updateListActions() {
     const bool open = FDataset.isOpen();
     const bool row = open && FDataset.currentRow() >= 0;
     aRefresh_->setEnabled(open);
     aSpaltendarstellung_->setEnabled(open);
     aSearch_->setEnabled(row);
     aExport_->setEnabled(row && FID_Verpackung <= 0 && exportListing != nullptr);
-    findChild<QToolButton*>("nbInsert")->setEnabled(open);
+    navButton("nbInsert")->setEnabled(open);
     for (const char* name : {"nbDelete", "nbEdit", "nbFirst", "nbPrior", "nbNext", "nbLast"})
-        findChild<QToolButton*>(name)->setEnabled(row);
-    DBStatusLabelGetRecNo();
+        navButton(name)->setEnabled(row);
+    showRecordStatus();
 }
 
 // A range marked with Shift counts the marks once, when the button goes up, however many
@@ -589,21 +450,13 @@ void TFormDBLagerListing::UpdateSelection() {
     aPrintLagerausgang_->setEnabled(row && printing);
 }
 
-void TFormDBLagerListing::DBStatusLabelGetRecNo() {
-    const bool open = FDataset.isOpen();
-    const int row = open ? FDataset.currentRow() : -1;
-    status_->setText(row >= 0 ? QStringLiteral("%1 / %2").arg(row + 1).arg(FDataset.rowCount())
-                              : QString());
-    if (!panelHeaderInfo_)
-        return;
-    if (row < 0 || FDataset.state() == DatasetState::Insert) {
-        panelHeaderInfo_->setText(FMsgInfo.arg(FNamePath));
-        return;
-    }
+QString TFormDBLagerListing::recordInfo() const {
+    const int row = FDataset.isOpen() ? FDataset.currentRow() : -1;
+    if (row < 0 || FDataset.state() == DatasetState::Insert)
+        return FMsgInfo.arg(FNamePath);
     auto f = [&](const char* field) { return FDataset.field(field).toString(); };
-    panelHeaderInfo_->setText(FDatasetType == tdsLager
-                                  ? QStringLiteral("%1 %2").arg(f("HERSTELLERCODE"), f("ARTIKEL"))
-                                  : QStringLiteral("ID: %1 - %2").arg(f("ID"), f("PRODUKTCODE")));
+    return FDatasetType == tdsLager ? QStringLiteral("%1 %2").arg(f("HERSTELLERCODE"), f("ARTIKEL"))
+                                    : QStringLiteral("ID: %1 - %2").arg(f("ID"), f("PRODUKTCODE"));
 }
 
 void TFormDBLagerListing::viewChange(int index) {
@@ -663,12 +516,12 @@ void TFormDBLagerListing::navigate(const QString& button) {
             FDataset.next();
         else if (button == "nbLast")
             FDataset.last();
-        else if (!findChild<QToolButton*>(button)->isHidden())
+        else if (!navButton(button.toLatin1().constData())->isHidden())
             NavigatorAction(button);
     } catch (const std::exception& e) {
         ShowErrorMessage(e);
     }
-    UpdateListActions();
+    updateListActions();
     UpdateSelection();
 }
 
@@ -819,7 +672,7 @@ void TFormDBLagerListing::aAusbuchenExecute() {
     } catch (const std::exception& e) {
         ShowErrorMessage(e);
     }
-    UpdateListActions();
+    updateListActions();
     UpdateSelection();
 }
 
@@ -828,11 +681,11 @@ void TFormDBLagerListing::aSpecialReturnToLagerExecute() {
         !FDataset.isOpen() || FDataset.currentRow() < 0)
         return;
     NavigatorAction(QStringLiteral("nbDelete"));
-    UpdateListActions();
+    updateListActions();
     UpdateSelection();
 }
 
-void TFormDBLagerListing::aRefreshExecute() {
+void TFormDBLagerListing::refreshExecute() {
     if (ListBusy())
         return;
     try {
@@ -842,24 +695,11 @@ void TFormDBLagerListing::aRefreshExecute() {
     } catch (const std::exception& e) {
         ShowErrorMessage(e);
     }
-    UpdateListActions();
+    updateListActions();
     UpdateSelection();
 }
 
-void TFormDBLagerListing::aSearchExecute() {
-    if (ListBusy() || !aSearch_->isEnabled())
-        return;
-    ShowSearch(this, *grid_);
-    UpdateListActions();
-}
-
-void TFormDBLagerListing::aSpaltendarstellungExecute() {
-    if (ListBusy() || !aSpaltendarstellung_->isEnabled())
-        return;
-    ShowColumnChooser(this, *grid_, FDatasetType == tdsLager);
-}
-
-void TFormDBLagerListing::aExportExecute() {
+void TFormDBLagerListing::exportExecute() {
     if (ListBusy() || !aExport_->isEnabled() || !exportListing)
         return;
     GuardFlag busy(ListBusy());
@@ -892,14 +732,7 @@ void TFormDBLagerListing::importExecute() {
         ShowErrorMessage(e);
     }
     FDataset.cancel();
-    aRefreshExecute();
-}
-
-void TFormDBLagerListing::aCopyExecute() {
-    const QModelIndex index = grid_->currentIndex();
-    if (!FDataset.isOpen() || FDataset.currentRow() < 0 || !grid_->hasFocus() || !index.isValid())
-        return;
-    QApplication::clipboard()->setText(index.data(Qt::DisplayRole).toString());
+    refreshExecute();
 }
 
 void TFormDBLagerListing::aSpecialNormalizeCodeExecute() {
@@ -933,34 +766,6 @@ void TFormDBLagerListing::aSpecialNormalizeCodeExecute() {
             rows.push_back(int(FDataset.keyOfRow(r)));
     ListOperation operation(*grid_);
     FDataset.refreshRows(Wide(rows));
-}
-
-void TFormDBLagerListing::finish() {
-    if (finished_)
-        return;
-    finished_ = true;
-    AppSettings().writeString(settingsSection(), kIndexKey, FDataset.indexFieldNames());
-    if (grid_->dataset())
-        grid_->saveLayout(AppSettings(), settingsSection() + kGridSection);
-    grid_->setDataset(nullptr);
-    FDataset.cancel();
-    FDataset.setIndexFieldNames(QString());
-    FDataset.close();
-}
-
-void TFormDBLagerListing::reject() {
-    if (ListBusy())
-        return;
-    finish();
-    TMyForm::reject();
-}
-
-void TFormDBLagerListing::closeEvent(QCloseEvent* event) {
-    if (ListBusy()) {
-        event->ignore();
-        return;
-    }
-    TMyForm::closeEvent(event);
 }
 
 void ShowLagerListing(QWidget* owner, TDM& dm, tDatasetType kind, int packageId,

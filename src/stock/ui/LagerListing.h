@@ -8,7 +8,7 @@
 #include "db/DatasetKind.h"
 #include "stock/LagerViews.h"
 #include "stock/ui/WindowStockQuestions.h"
-#include "widgets/MyForm.h"
+#include "widgets/DBListing.h"
 
 #include <functional>
 #include <vector>
@@ -25,7 +25,7 @@ class DBGrid;
 class Dataset;
 class TDM;
 
-class TFormDBLagerListing : public TMyForm {
+class TFormDBLagerListing : public TFormDBListing {
     Q_OBJECT
 public:
     // packageId above 0 lists the receipts of that package (kind tdsLagereingang) read-only.
@@ -33,15 +33,13 @@ public:
                         const QString& packageCode = QString(), QWidget* owner = nullptr);
     ~TFormDBLagerListing() override;
 
-    DBGrid* grid() const { return grid_; }
     int view() const { return view_; }
     int store() const { return store_; }
     int selCount() const { return FSelcount; }
     TDM& dm() const { return dm_; }
     tDatasetType kind() const { return FDatasetType; }
 
-    // The navigator's buttons by name ("nbFirst" ... "nbEdit"): what a click does.
-    void navigate(const QString& button);
+    void navigate(const QString& button) override;
     // The store filter's entries: 0 = "Alle Lager", 1..4 = "Lager1".."Lager4".
     void LagerClick(int tag);
 
@@ -56,23 +54,19 @@ public:
     // IDs of the marked rows in the grid's order.
     std::vector<qint64> markedIds() const;
 
-    void reject() override;
-
 protected:
-    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QWidget* buildHeader();
-    QWidget* buildNavigator();
-    QAction* action(const char* name, const QString& text, const QKeySequence& key = {});
+    QWidget* buildStockHeader();
     QToolButton* headerButton(const char* name);
     void applyView();
     void OpenListDataset();
     void restoreSettings();
-    void UpdateListActions();
+    void updateListActions() override;
+    QString recordInfo() const override;
+    bool columnsHideId() const override { return FDatasetType == tdsLager; }
     void UpdateSelection();
-    void DBStatusLabelGetRecNo();
     void viewChange(int index);
     void NavigatorAction(const QString& button);
     void insertRows();
@@ -88,18 +82,14 @@ private:
     // Reads the given rows again, clears the marks and keeps the current row's place.
     void refreshRows(const std::vector<int>& ids);
     void markStored(tDatasetType kind, const std::vector<qint64>& ids);
-    void aRefreshExecute();
-    void aSearchExecute();
-    void aSpaltendarstellungExecute();
-    void aExportExecute();
+    void refreshExecute() override;
+    void exportExecute() override;
     void aAusbuchenExecute();
     void aSpecialReturnToLagerExecute();
     void aSelectLagerExecute();
-    void aCopyExecute();
     void aSpecialNormalizeCodeExecute();
     void printOrFeed(int tag);
     void importExecute();
-    void finish();
 
     TDM& dm_;
     tDatasetType FDatasetType;
@@ -114,24 +104,15 @@ private:
     int FNavigatorButtonWidth = 0;
     int view_ = kViewFirst;
     int store_ = kAllStores;
-    bool finished_ = false;
     bool rangeMarking_ = false;
     WindowStockQuestions questions_;
 
-    DBGrid* grid_ = nullptr;
-    QLabel* panelHeaderInfo_ = nullptr;
     QLabel* lblSelcount_ = nullptr;
-    QLabel* status_ = nullptr;
-    QWidget* navigator_ = nullptr;
     QTabBar* tabs_ = nullptr;
     QMenu* popupLager_ = nullptr;
     QToolButton* btnBook_ = nullptr;
     QToolButton* btnLagerausgangFile_ = nullptr;
     QToolButton* btnDataImport_ = nullptr;
-    QAction* aRefresh_ = nullptr;
-    QAction* aSearch_ = nullptr;
-    QAction* aSpaltendarstellung_ = nullptr;
-    QAction* aExport_ = nullptr;
     QAction* aAusbuchen_ = nullptr;
     QAction* aSelectLager_ = nullptr;
     QAction* aPrintAusgabeschein_ = nullptr;
