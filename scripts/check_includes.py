@@ -105,6 +105,7 @@ def main():
     findings = check(os.path.abspath(src))
     for line in findings:
         print(line)
+    sys.stdout.flush()
     if findings:
         print(f"{len(findings)} include rule(s) broken; see docs/ARCHITECTURE.md", file=sys.stderr)
         return 1
