@@ -3,13 +3,16 @@
 // listings as the scanner dialog shows them), an issue of a 100-unit package, and the bulk
 // operations on marked rows (booking, returning, deleting receipts with the issue guard).
 //
-//   stock_movements_bench [--rows N] [--issues M] [--folder DIR]
+//   stock_movements_bench [--rows N] [--issues M] [--folder DIR] [--without-journal]
 //
 // The folder (default: a temporary one) is filled on first use and reused afterwards.
+// --without-journal takes the journal's recording off the connection after the start, to
+// tell what the journal costs a movement.
 
 #include "app/Startup.h"
 #include "base/AppPaths.h"
 #include "db/Dataset.h"
+#include "db/Journal.h"
 #include "db/TDM.h"
 #include "stock/Issue.h"
 #include "stock/Receipt.h"
@@ -168,6 +171,7 @@ int main(int argc, char** argv) {
     QStringList args = app.arguments().mid(1);
     int rows = 1000000, issues = 200000;
     QString folder;
+    const bool withoutJournal = args.removeAll("--without-journal") > 0;
     for (int i = 0; i + 1 < args.size(); i += 2) {
         if (args[i] == "--rows")
             rows = args[i + 1].toInt();
@@ -197,7 +201,14 @@ int main(int argc, char** argv) {
     // Started again, as the program would: counters and indexes as at every start.
     TDM dm;
     dm.DataModuleCreate();
-    std::printf("ledger: %d receipts, %d issues\n", rows, issues);
+    if (withoutJournal) {
+        for (const QString& table : JournaledTables())
+            for (const char* kind : {"insert", "update", "delete"})
+                dm.Connection.exec(
+                    QString("DROP TRIGGER IF EXISTS temp.journal_%1_%2;").arg(table, kind));
+    }
+    std::printf("ledger: %d receipts, %d issues, journal %s\n", rows, issues,
+                withoutJournal ? "off" : "on");
 
     // The listings as they stand open behind the scanner dialog: receipts in stock, open
     // issues.

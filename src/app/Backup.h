@@ -30,6 +30,8 @@ struct BackupConnections {
     std::function<void()> reopen;
     // Reopening failed and the user has been told: the program has to end.
     std::function<void()> lost;
+    // After a restore and the reopening: the ledger check's result in words (empty: none).
+    std::function<QString()> checkLedger;
 };
 
 // The file name of the data-folder lock, which no backup holds.

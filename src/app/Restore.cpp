@@ -267,14 +267,17 @@ bool RestoreWithConnections(const QString& archive, ZipProgress& progress,
     const bool restored = !result.keptFolder.isEmpty();
     if (!error.isEmpty())
         ShowErrorMessage(error);
-    else if (restored)
-        ShowMessageBox("Information",
-                       QString("Wiederherstellen\r\rDie Datensicherung vom %1 wurde "
+    // The restored ledger is checked once it is open again, and the message says the result.
+    const bool reopened = ReopenAfter(connections, "der Wiederherstellung");
+    if (restored && error.isEmpty()) {
+        QString text = QString("Wiederherstellen\r\rDie Datensicherung vom %1 wurde "
                                "wiederhergestellt.\rDer bisherige Datenordner bleibt erhalten "
                                "als %2")
-                           .arg(result.created.toString(kDateShown), NativeName(result.keptFolder)),
-                       0, mtInformation);
-    ReopenAfter(connections, "der Wiederherstellung");
+                           .arg(result.created.toString(kDateShown), NativeName(result.keptFolder));
+        if (reopened && connections.checkLedger)
+            text += "\r\r" + connections.checkLedger();
+        ShowMessageBox("Information", text, 0, mtInformation);
+    }
     return restored;
 }
 

@@ -6,6 +6,7 @@
 #include "base/Error.h"
 #include "cli/CliCommon.h"
 #include "db/TDM.h"
+#include "stock/FullLedgerCheck.h"
 
 #include <QDir>
 
@@ -64,6 +65,7 @@ int CmdRestore(QStringList args) {
     // No start-up of the data module: the ledger being replaced may be the damaged one.
     if (!StartFolders())
         return 1;
+    QStringList findings;
     try {
         const BackupArchiveInfo info = ReadBackupArchive(archive);
         if (!force) {
@@ -75,12 +77,18 @@ int CmdRestore(QStringList args) {
         dm.LockDataFolder();
         const RestoreResult result = RestoreDataFolder(archive);
         PrintOut("RESTORED\t" + archive + "\t" + QDir::toNativeSeparators(result.keptFolder));
+        // The restored ledger is started and checked as check-ledger does; its findings
+        // follow, and exit 3 says there were some.
+        dm.DataModuleCreate();
+        findings = FullLedgerCheck(dm.Connection);
+        for (const QString& line : findings)
+            PrintOut(line);
     } catch (const std::exception& e) {
         PrintErr(MessageOf(e));
         return 1;
     }
     FinishFolders();
-    return 0;
+    return findings.isEmpty() ? 0 : 3;
 }
 
 } // namespace tessarel::cli

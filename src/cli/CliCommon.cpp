@@ -119,6 +119,11 @@ int LedgerCommand(const QStringList& args, const char* help,
     return code;
 }
 
+QDate ParseCliDate(const QString& text) {
+    const QDate iso = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    return iso.isValid() ? iso : QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
+}
+
 bool TakeFlag(QStringList& args, const QString& flag) {
     return args.removeAll(flag) > 0;
 }

@@ -4,6 +4,7 @@
 
 #include "app/Startup.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -49,6 +50,9 @@ bool StartLedgerFolder();
 int LedgerCommand(const QStringList& args, const char* help,
                   const std::function<QString(const QStringList&)>& usage,
                   const std::function<int(TDM&)>& run);
+
+// A date as the command line takes it, "yyyy-mm-dd" or "dd.mm.yyyy"; invalid otherwise.
+QDate ParseCliDate(const QString& text);
 
 // Removes a flag from args; true when it was there.
 bool TakeFlag(QStringList& args, const QString& flag);

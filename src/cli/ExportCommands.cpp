@@ -64,11 +64,6 @@ std::optional<tDatasetType> KindOf(const QString& name) {
     return std::nullopt;
 }
 
-QDate ParseCliDate(const QString& text) {
-    const QDate iso = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-    return iso.isValid() ? iso : QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
-}
-
 std::optional<ExportArgs> Parse(QStringList args, CommandOutput& output) {
     auto usage = [&](const QString& message) {
         output.err << message;

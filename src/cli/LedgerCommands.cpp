@@ -3,7 +3,7 @@
 #include "base/Error.h"
 #include "cli/CliCommon.h"
 #include "db/TDM.h"
-#include "stock/LedgerCheck.h"
+#include "stock/FullLedgerCheck.h"
 
 namespace tessarel::cli {
 
@@ -17,6 +17,9 @@ const char* const kCheckLedgerHelp =
     "  RESIDUE       Restmenge ohne NEM oder NEM ohne Restmenge\n"
     "  UNBALANCED    gescannter Lagereingang, dessen Bestand und Ausgänge nicht die\n"
     "                Menge und NEM des Artikels ergeben\n"
+    "  JOURNAL       Journal und Tabellen passen nicht zusammen: unterbrochene Kette der\n"
+    "                Prüfsummen (ID = Eintrag), Zeile außerhalb des Programms geändert,\n"
+    "                ohne Journaleintrag oder ohne Löscheintrag verschwunden (ID = Zeile)\n"
     "Mengen werden auf 1/10000 genau verglichen. Rückgabewert 3, wenn etwas gelistet wurde.";
 
 } // namespace
@@ -26,10 +29,9 @@ int RunCheckLedger(TDM& dm, const QStringList& args, CommandOutput& output) {
         output.err << QStringLiteral("Unbekanntes Argument: %1").arg(args.first());
         return 2;
     }
-    const std::vector<LedgerAnomaly> found = CheckLedger(dm.Connection);
-    for (const LedgerAnomaly& a : found)
-        output.out << AnomalyLine(a);
-    return found.empty() ? 0 : 3;
+    const QStringList found = FullLedgerCheck(dm.Connection);
+    output.out << found;
+    return found.isEmpty() ? 0 : 3;
 }
 
 int CmdCheckLedger(QStringList args) {

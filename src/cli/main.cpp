@@ -9,6 +9,7 @@
 #include "cli/ExportCommands.h"
 #include "cli/FeemCommands.h"
 #include "cli/FeemOutCommands.h"
+#include "cli/JournalCommands.h"
 #include "cli/LedgerCommands.h"
 #include "cli/MasterDataCommands.h"
 #include "cli/ReportCommands.h"
@@ -40,7 +41,8 @@ const char* const kUsage =
     "  backup ARCHIV          Datensicherung des Datenordners als ZIP-Datei (nachgelesen)\n"
     "  restore ARCHIV [--force]\n"
     "                         Datensicherung wiederherstellen; der jetzige Datenordner\n"
-    "                         bleibt als ...-vor-Wiederherstellung-DATUM erhalten\n"
+    "                         bleibt als ...-vor-Wiederherstellung-DATUM erhalten; danach\n"
+    "                         wie check-ledger geprüft (Befunde: Rückgabewert 3)\n"
     "  list ART               Stammdaten einer Art ausgeben (TAB-getrennt, nach ID)\n"
     "  list lagereingang|lagerbestand|lagerausgang [--view ...] [--store N] [--package ID]\n"
     "                         Ansicht der Lagerliste ausgeben (wie im Fenster)\n"
@@ -79,7 +81,10 @@ const char* const kUsage =
     "  feem-pass-on DATEI --issuer ID --recipient ID --delivery-note TEXT --out PFAD|ORDNER/\n"
     "                         Gelesene Lieferdatei mit neuem Kopf weitergeben\n"
     "  check-ledger           Lagerbuch prüfen (negative Mengen, Ausgänge ohne Eingang,\n"
-    "                         Reste ohne NEM, gescannte Eingänge ohne Ausgleich)";
+    "                         Reste ohne NEM, gescannte Eingänge ohne Ausgleich, Journal)\n"
+    "  trace CODE             Lebenslauf einer Einheit aus dem Journal (TAB-getrennt)\n"
+    "  journal [--from DATUM] [--to DATUM]\n"
+    "                         Einträge des Journals ausgeben (TAB-getrennt)";
 
 // The command word: the first argument that is not a global option ("--user NAME",
 // "--now TIME").
@@ -139,6 +144,8 @@ int main(int argc, char** argv) {
         {"feem-export", CmdFeemExport},
         {"feem-pass-on", CmdFeemPassOn},
         {"check-ledger", CmdCheckLedger},
+        {"trace", CmdTrace},
+        {"journal", CmdJournal},
     };
     if (args.isEmpty() || !commands.count(args.first())) {
         PrintErr(kUsage);

@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <utility>
+
 #include <sqlite3.h>
 
 namespace tessarel {
@@ -207,6 +209,8 @@ ConnectionSettings Connection::settings() const {
 void Connection::close() {
     if (!db_)
         return;
+    for (const auto handlers = std::exchange(closeHandlers_, {}); const auto& handler : handlers)
+        handler();
     if (inTransaction())
         sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
     sqlite3_close_v2(db_);

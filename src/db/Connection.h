@@ -8,6 +8,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+#include <vector>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -73,11 +76,16 @@ public:
     // Throws the connection's current error (with context) as TessarelError.
     [[noreturn]] void raise(int rc) const;
 
+    // Runs once just before the file is closed: helpers that keep statements prepared on
+    // the connection finalize them there, so the file really closes.
+    void atClose(std::function<void()> handler) { closeHandlers_.push_back(std::move(handler)); }
+
 private:
     void openWith(const QString& path, const QByteArray& key, bool foreignKeys, int flags);
 
     sqlite3* db_ = nullptr;
     QString path_;
+    std::vector<std::function<void()>> closeHandlers_;
 };
 
 // A prepared statement. Parameters are bound by name (":ID") or 1-based index.

@@ -2,6 +2,7 @@
 
 #include "base/Version.h"
 #include "db/Connection.h"
+#include "db/JournalCheck.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -80,6 +81,8 @@ void CheckLedger(Connection& c, const QString& path, QStringList& problems) {
                             .arg(versions[0])
                             .arg(kDatabaseVersion);
     }
+    for (const JournalFinding& f : CheckJournalChain(c))
+        problems << QString("Das Journal ist nicht lückenlos: %1.").arg(f.detail.section(": ", 1));
     if (!TableExists(c, "NEWNUMBER"))
         return;
     for (const char* table : kNumberedTables) {

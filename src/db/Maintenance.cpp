@@ -5,11 +5,13 @@
 #include "base/Guards.h"
 #include "base/MessageDialog.h"
 #include "base/SafeFile.h"
+#include "db/Journal.h"
 #include "db/StockIndexes.h"
 #include "db/TDM.h"
 
 #include <QDir>
 
+#include <functional>
 #include <map>
 
 namespace tessarel {
@@ -20,14 +22,18 @@ QString Quoted(const QString& text) {
     return "'" + t.replace('\'', "''") + "'";
 }
 
+// beforeDrop sees the old table under its temporary name once its rows are copied.
 void RebuildWithSuffix(TDM& dm, const QString& table, const QString& tmpl, const QString& suffix,
-                       Connection* connection) {
+                       Connection* connection,
+                       const std::function<void(const QString& temp)>& beforeDrop = {}) {
     Connection& c = connection ? *connection : dm.Connection;
     const QString temp = CheckIdentifier(table) + "_temp";
     c.exec(Fmt("DROP TABLE IF EXISTS %s;", {temp}) + "\r" +
            Fmt("ALTER TABLE %s RENAME TO %s;", {table, temp}) + "\r" + Fmt(tmpl, {table}) + "\r" +
-           Fmt("INSERT OR IGNORE INTO %s SELECT *%s FROM %s;", {table, suffix, temp}) + "\r" +
-           Fmt("DROP TABLE IF EXISTS %s;", {temp}));
+           Fmt("INSERT OR IGNORE INTO %s SELECT *%s FROM %s;", {table, suffix, temp}));
+    if (beforeDrop)
+        beforeDrop(temp);
+    c.exec(Fmt("DROP TABLE IF EXISTS %s;", {temp}));
 }
 } // namespace
 
@@ -44,7 +50,8 @@ void TrimAllColumns(TDM& dm) {
         Statement stmt(dm.Connection, "SELECT name FROM sqlite_master WHERE type='table'");
         while (stmt.step()) {
             const QString name = stmt.text(0);
-            if (!name.startsWith("sqlite_", Qt::CaseInsensitive))
+            // The journal's entries are kept exactly as they were written.
+            if (!name.startsWith("sqlite_", Qt::CaseInsensitive) && name != "JOURNAL")
                 tables << name;
         }
     }
@@ -345,9 +352,15 @@ void RebuildTables(TDM& dm) {
     // instead of stranded under its temporary name.
     for (const auto& t : tables) {
         Transaction transaction(dm.Connection);
-        RebuildTable(dm, t.table, *t.tmpl, 0);
+        // A row the table's definition no longer takes goes with a deletion entry.
+        RebuildWithSuffix(dm, t.table, *t.tmpl, QString(), nullptr, [&](const QString& temp) {
+            if (JournaledTables().contains(t.table))
+                JournalDroppedRows(dm.Connection, t.table, temp, "Tabellen neu erstellt");
+        });
         transaction.commit();
     }
+    // The recording went with the old tables.
+    AttachJournal(dm.Connection);
     CreateStockIndexes(dm.Connection);
     dm.ClearLagerausgangTemp();
     ShowMessageBox("Information", "Tabellen wurden neu erstellt", 0, mtInformation);

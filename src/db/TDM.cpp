@@ -9,6 +9,7 @@
 #include "base/Prompter.h"
 #include "db/DataFolderLock.h"
 #include "db/DatabaseCheck.h"
+#include "db/Journal.h"
 #include "db/Maintenance.h"
 #include "db/Schema.h"
 #include "db/StockIndexes.h"
@@ -286,6 +287,7 @@ void TDM::OpenConnections() {
             throw TessarelError(DamagedText(Paths().databaseFile(), "(leere Datei)"));
         openDatabase(Connection, Paths().databaseFile(), true);
         openDatabase(ConnectionLogos, Paths().logosFile(), false);
+        AttachJournal(Connection);
     } catch (...) {
         discardPendingFiles();
         CloseConnections();
@@ -326,6 +328,7 @@ void TDM::finishPendingFiles() {
                                     .arg(QDir::toNativeSeparators(p->path),
                                          QString::fromLocal8Bit(ec.message().c_str())));
         p->connection->open(p->path, DatabaseKey(), p->foreignKeys);
+        AttachJournal(*p->connection);
     }
     pending_.clear();
 }
@@ -514,6 +517,8 @@ void TDM::CreateTables(const QStringList& arguments) {
     }
 
     setSelectTexts();
+    // After any upgrade: the journal starts from the rows as the upgrade left them.
+    OpenJournal(Connection);
     for (const char* table : {"LAGERVERWALTER", "LIEFERANT", "EMPFAENGER"})
         CapitalizeColumn(*this, table, "LAND");
     LoadSettings(dsEinstellung);

@@ -5,6 +5,7 @@
 #include "base/MessageDialog.h"
 #include "db/TDM.h"
 
+#include <QFileInfo>
 #include <QSet>
 
 #include <cstring>
@@ -603,6 +604,13 @@ void ResolveDelivery(TDM& dm, TSummaryDataList& list, FeemReadPolicy& policy, Fe
         // The line shows the total of the total-NEW variants; each unit is booked with its own.
         line.NEM = line.Quantity > 1 && list.TotalNew ? line.Total : row.nem;
     }
+}
+
+QString DeliveryDocumentText(const TSummaryDataList& list) {
+    QString text = QStringLiteral("Lieferdatei %1").arg(QFileInfo(list.Filename).fileName());
+    if (!list.DeliveryNoteNumber.isEmpty())
+        text += QStringLiteral(", Lieferschein %1").arg(list.DeliveryNoteNumber);
+    return text;
 }
 
 void ReadDelivery(TDM& dm, const QString& fileName, FeemReadPolicy& policy, FeemAction action,

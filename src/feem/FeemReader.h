@@ -155,6 +155,10 @@ void ResolveDelivery(TDM& dm, TSummaryDataList& list, FeemReadPolicy& policy, Fe
 void ReadDelivery(TDM& dm, const QString& fileName, FeemReadPolicy& policy, FeemAction action,
                   TSummaryDataList& list);
 
+// The delivery file as the journal names it: "Lieferdatei NAME, Lieferschein NUMMER" (the
+// delivery note only when the file has one).
+QString DeliveryDocumentText(const TSummaryDataList& list);
+
 // The same for the windows: errors are shown in the "Fehler" box; false when the reading
 // stopped (without a box when the user declined).
 bool ReadXMLFile(TDM& dm, const QString& fileName, FeemReadPolicy& policy, FeemAction action,

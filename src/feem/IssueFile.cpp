@@ -4,6 +4,8 @@
 #include "base/ProgramSettings.h"
 #include "feem/ReceiptImport.h"
 
+#include <QFileInfo>
+
 namespace tessarel {
 
 namespace {
@@ -73,6 +75,9 @@ IssueFile ReadIssueFile(TDM& dm, const QString& path, FeemReadPolicy& policy,
     }
     if (file.codes.units.isEmpty())
         throw TessarelError(QString::fromUtf8(kNoCodesFoundText));
+    file.codes.source = file.isDelivery()
+                            ? DeliveryDocumentText(file.list)
+                            : QStringLiteral("Codeliste %1").arg(QFileInfo(path).fileName());
     return file;
 }
 

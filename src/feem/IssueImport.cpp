@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "base/Error.h"
+#include "db/Journal.h"
 #include "db/TDM.h"
 #include "feem/CodeLists.h"
 #include "masterdata/AdressRec.h"
@@ -99,6 +100,7 @@ std::vector<IssueImportRow> Book(TDM& dm, const IssueFileCodes& codes, int issue
                                  const IssueImportOptions& options, QString& lastCode) {
     CheckIssuer(dm, issuer);
     StockTransaction transaction(dm.Connection);
+    JournalScope journal(journal::kIssue, codes.source);
     CheckRecipient(dm, recipient);
 
     const std::vector<Found> found = LookUp(dm, codes.units);

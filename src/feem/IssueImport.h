@@ -20,6 +20,7 @@ class TDM;
 struct IssueFileCodes {
     QStringList units;
     QStringList packages;
+    QString source; // the file they came from, as the journal names it
 };
 
 struct IssueImportRow {

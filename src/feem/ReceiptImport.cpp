@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "base/SafeFile.h"
 #include "base/ZipArchive.h"
+#include "db/Journal.h"
 #include "db/TDM.h"
 #include "stock/StockTransaction.h"
 
@@ -63,6 +64,7 @@ ReceiptImportResult ImportReceipt(TDM& dm, const TSummaryDataList& list, int sto
     std::optional<StockTransaction> own;
     if (!dm.Connection.inTransaction())
         own.emplace(dm.Connection);
+    JournalScope journal(journal::kReceipt, DeliveryDocumentText(list));
     CheckParty(dm, "LAGERVERWALTER", storekeeper, QStringLiteral("Lagerverwalter"));
     CheckParty(dm, "LIEFERANT", supplier, QStringLiteral("Lieferant"));
     const int unitCount = list.UnitCount();

@@ -10,6 +10,7 @@
 #include "base/SettingsFile.h"
 #include "base/Version.h"
 #include "db/Dataset.h"
+#include "db/Journal.h"
 #include "db/TDM.h"
 #include "masterdata/OperatorIdentity.h"
 #include "reports/ReportLayout.h"
@@ -345,6 +346,8 @@ ReportOutcome DoReport(TDM& dm, const QString& reportName, const QString& pdfNam
         throw TessarelError(QStringLiteral("Der Ordner %1 konnte nicht angelegt werden.")
                                 .arg(QDir::toNativeSeparators(QFileInfo(pdfName).absolutePath())));
 
+    // A paper copy pins the state of the ledger on the day it was printed.
+    state.journal = CurrentJournalSeal(dm.Connection).text();
     const ReportVariables variables(state, CurrentSettings(), LoadOperatorIdentity(dm.Connection),
                                     Paths().appTitle);
     const DatasetRows rows(dataset);

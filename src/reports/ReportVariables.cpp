@@ -54,6 +54,7 @@ ReportVariables::ReportVariables(const ReportState& state, const ProgramSettings
     set("EinheitNEM", QStringLiteral("kg"));
     set("Lagerzusatzinfo", state.lagerzusatzinfo);
     set("Lagerinfo", state.lagerInfo);
+    set("Journal", state.journal);
     set("DecimalsMenge", QStringLiteral("'%1'").arg(decimalsMenge_));
     set("DecimalsNEM", QStringLiteral("'%1'").arg(decimalsNem_));
 }

@@ -27,6 +27,7 @@ struct ReportState {
     QString lagerzusatzinfo; // the listing's view ("Offen", "Im Lager", ...), empty for slips
     QString lagerInfo;       // the store of a stock list ("Alle Lager", "Lager2"), else empty
     bool printed = false;    // the preview sent the pages to a printer (or the archive)
+    QString journal;         // the journal's entry count and last hash when the pages were made
     QString templateNote;    // why the printout used the built-in template, else empty
 };
 

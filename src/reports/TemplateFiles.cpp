@@ -47,7 +47,7 @@ QByteArray ReadTemplateFile(const QString& path, bool& tooLarge) {
 
 const QStringList& TemplateFileNames() {
     static const QStringList names{"Ausgabeschein.fr3", "Verbrauch.fr3", "Lagerausgang.fr3",
-                                   "Lagereingang.fr3", "Lagerbestand.fr3"};
+                                   "Lagereingang.fr3", "Lagerbestand.fr3", "Verlauf.fr3"};
     return names;
 }
 

@@ -4,6 +4,7 @@
 #include "base/Error.h"
 #include "base/MessageDialog.h"
 #include "base/ProgramSettings.h"
+#include "db/Journal.h"
 #include "db/TDM.h"
 #include "masterdata/AdressRec.h"
 #include "masterdata/RecipientCheck.h"
@@ -94,6 +95,7 @@ IssueResult IssueCode(TDM& dm, const IssueRequest& request, StockQuestions& ques
         return result;
 
     StockTransaction transaction(dm.Connection);
+    JournalScope journal(journal::kIssue);
     // The recipient once more inside the transaction: what is written is what was checked.
     const QString problem = RecipientProblemOf(dm, request.recipient);
     if (!problem.isEmpty())

@@ -4,6 +4,7 @@
 #include "base/Prompter.h"
 #include "codes/ProductCode.h"
 #include "db/Connection.h"
+#include "db/Journal.h"
 #include "db/TDM.h"
 
 #include <utility>
@@ -43,6 +44,7 @@ void NormalizeCodes(TDM& dm, int aNormalizeCode, bool DoSave) {
     QString code;
     try {
         Transaction transaction(dm.Connection);
+        JournalScope journal(journal::kChange, QStringLiteral("Produktcodes normalisiert"));
         WaitCursor wait;
         NormalizeTable(dm, "LAGER", "PRODUKTCODE", aNormalizeCode, DoSave, code);
         label = "Verpackungen";

@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "base/ProgramSettings.h"
+#include "db/Journal.h"
 #include "db/TDM.h"
 #include "stock/LagerTransferCode.h"
 #include "stock/PartialQuantity.h"
@@ -34,6 +35,7 @@ void SetGebucht(TDM& dm, const std::vector<int>& ids, int gebucht) {
     if (marks.empty())
         return;
     StockTransaction transaction(dm.Connection);
+    JournalScope journal(gebucht ? journal::kBooking : journal::kUnbooking);
     // One statement over the marks: booking a whole year of issues stays a matter of
     // seconds.
     dm.Connection.exec("CREATE TEMP TABLE IF NOT EXISTS MARKS (POS INTEGER PRIMARY KEY, ID "
@@ -78,6 +80,7 @@ ReturnResult ToWESelectedRows(TDM& dm, const std::vector<int>& ids, StockQuestio
     ReturnResult result;
     const std::vector<int> marks = Marks(ids);
     StockTransaction transaction(dm.Connection);
+    JournalScope journal(journal::kReturn);
     Statement read(dm.Connection, "SELECT AUSGANG_MENGE, AUSGANG_NEM, ID_LAGEREINGANG, GEBUCHT "
                                   "FROM AUSGANG WHERE ID=:ID");
     Statement addStock(dm.Connection,
@@ -162,6 +165,7 @@ std::vector<DeletedReceipt> DeleteReceipts(TDM& dm, const std::vector<int>& ids)
     if (marks.empty())
         return deleted;
     StockTransaction transaction(dm.Connection);
+    JournalScope journal(journal::kDeletion);
     Statement code(dm.Connection, "SELECT PRODUKTCODE FROM LAGER WHERE ID=:ID");
     Statement issued(dm.Connection, "SELECT ID FROM AUSGANG WHERE ID_LAGEREINGANG=:ID LIMIT 1");
     Statement remove(dm.Connection, "DELETE FROM LAGER WHERE ID=:ID");

@@ -74,6 +74,11 @@ TFormDBListing::TFormDBListing(QWidget* owner, const QString& section, const QSt
         menu.addAction(aRefresh_);
         menu.addSeparator();
         menu.addAction(aSpaltendarstellung_);
+        if (!rowActions_.isEmpty()) {
+            menu.addSeparator();
+            for (QAction* a : rowActions_)
+                menu.addAction(a);
+        }
         menu.exec(grid_->viewport()->mapToGlobal(at));
     });
     connect(grid_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {

@@ -7,6 +7,7 @@
 
 #include "widgets/MyForm.h"
 
+#include <QList>
 #include <QString>
 
 class QAction;
@@ -85,6 +86,8 @@ protected:
     QAction* aSpaltendarstellung_ = nullptr;
     QAction* aExport_ = nullptr;
     QAction* aCopy_ = nullptr;
+    // A listing's own actions on the current row, at the end of the context menu.
+    QList<QAction*> rowActions_;
 
 private:
     void searchExecute();

@@ -2,6 +2,7 @@
 #include "base/AppPaths.h"
 #include "base/Error.h"
 #include "base/SafeFile.h"
+#include "stock/FullLedgerCheck.h"
 #include "support/DataModuleFixture.h"
 #include "support/ZipArchives.h"
 
@@ -103,6 +104,39 @@ TEST_F(RestoreTest, PutsTheBackupBackAndKeepsTheFormerFolderLocked) {
         "Die Datensicherung vom 13.12.2026 10:00 wurde wiederhergestellt."))
         << prompter.shown[0].body.toStdString();
     EXPECT_EQ(lost, 0);
+}
+
+// The restored ledger is checked as check-ledger checks it, and the message says the result:
+// a backup from before the journal gets its opening entries and checks out; a backup of a
+// ledger changed with another tool names the change.
+TEST_F(RestoreTest, TheRestoredLedgerIsCheckedAndTheMessageSaysHow) {
+    dm->Connection.exec("INSERT INTO LIEFERANT (ID, NAME) VALUES (1, 'Werk')");
+    struct Case {
+        const char* change;
+        QString result;
+    } cases[] = {{"DROP TABLE JOURNAL", "Prüfung des Lagerbuchs: ohne Befund."},
+                 {"UPDATE LIEFERANT SET NAME='Fremd'",
+                  "Prüfung des Lagerbuchs: 1 Befund (tessarel-cli check-ledger nennt alle):\r"
+                  "JOURNAL 1 LIEFERANT: Zeile weicht vom Journal ab (letzter Eintrag 1)"}};
+    for (const Case& c : cases) {
+        {
+            Connection tool; // another SQLite tool on the file
+            tool.open(Paths().databaseFile(), DatabaseKey(), false);
+            tool.exec(c.change);
+        }
+        const QString archive = backup();
+        BackupConnections connections = hooks();
+        connections.checkLedger = [this] {
+            return LedgerCheckSummary(FullLedgerCheck(dm->Connection));
+        };
+        ZipProgress progress;
+        ASSERT_TRUE(RestoreWithConnections(archive, progress, connections));
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_TRUE(prompter.shown[0].body.endsWith("\r\r" + c.result))
+            << prompter.shown[0].body.toStdString();
+        prompter.shown.clear();
+        QFile::remove(archive);
+    }
 }
 
 TEST_F(RestoreTest, QuestionNamesTheBackupsDate) {

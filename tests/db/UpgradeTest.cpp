@@ -3,8 +3,11 @@
 
 #include "base/AppPaths.h"
 #include "base/Error.h"
+#include "db/Journal.h"
+#include "db/JournalCheck.h"
 #include "db/Maintenance.h"
 #include "db/TDM.h"
+#include "stock/UnitTrace.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDataFolder.h"
 
@@ -302,4 +305,62 @@ TEST(RebuildTablesTest, DropsRowsThatNoLongerFitAndSaysSo) {
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].heading, "Tabellen wurden neu erstellt");
     EXPECT_EQ(prompter.shown[0].caption, "Information");
+}
+
+// ---- the journal of an older ledger ---------------------------------------------------
+
+qint64 Count(Connection& c, const QString& sql) {
+    Statement s(c, sql);
+    return s.step() ? s.int64(0) : -1;
+}
+
+qint64 JournaledRows(Connection& c) {
+    qint64 rows = 0;
+    for (const QString& table : JournaledTables())
+        rows += Count(c, "SELECT COUNT(*) FROM " + table);
+    return rows;
+}
+
+// An upgraded file gets one opening entry per row, as the upgrade left the rows, at its first
+// start and never again; the chain and the rows check out.
+TEST_P(UpgradeTest, OpeningEntriesStartTheJournal) {
+    MakeDatabase(Paths().databaseFile(), OldSchema(GetParam()), true);
+    qint64 opening = 0;
+    for (int start = 0; start < 2; ++start) {
+        TDM dm;
+        dm.DataModuleCreate();
+        opening = Count(dm.Connection, "SELECT COUNT(*) FROM JOURNAL WHERE VORGANG='ANFANGSBESTAND'");
+        EXPECT_EQ(opening, JournaledRows(dm.Connection));
+        EXPECT_EQ(Count(dm.Connection, "SELECT COUNT(*) FROM JOURNAL"), opening);
+        EXPECT_TRUE(CheckJournal(dm.Connection).empty());
+        // The unit's life starts with the state as found: its stock and its open issue.
+        QStringList trace;
+        for (const UnitEvent& e : TraceUnit(dm, "DE0338000196207005326").events)
+            trace << UnitEventFields(e).mid(1).join(u'|');
+        const bool named = GetParam() < 8; // the version-8 file has no supplier or recipient
+        EXPECT_EQ(trace, (QStringList{QString("ANFANGSBESTAND|1.2346|1.2346|Lager1|%1|")
+                                          .arg(named ? "Werk" : ""),
+                                      QString("ANFANGSBESTAND|0.1235|0.1235|Lager1|%1|")
+                                          .arg(named ? "Bau" : "")}));
+    }
+    EXPECT_GT(opening, 5);
+}
+
+// The ledger file of an earlier version in the fixtures: its first start writes the opening
+// entries inside the start-up transaction; a second start adds none.
+TEST(OldLedgerJournalTest, FixtureGetsItsOpeningEntriesOnce) {
+    TempDataFolder folder;
+    ScriptedPrompter prompter;
+    ASSERT_TRUE(QFile::copy(TESSAREL_FIXTURES "/db/data-1024.db", Paths().databaseFile()));
+    QFile::setPermissions(Paths().databaseFile(), QFile::ReadOwner | QFile::WriteOwner);
+    for (int start = 0; start < 2; ++start) {
+        TDM dm;
+        dm.DataModuleCreate();
+        EXPECT_EQ(Count(dm.Connection, "SELECT COUNT(*) FROM JOURNAL"),
+                  JournaledRows(dm.Connection));
+        EXPECT_EQ(Count(dm.Connection, "SELECT COUNT(*) FROM JOURNAL WHERE VORGANG<>"
+                                       "'ANFANGSBESTAND'"),
+                  0);
+        EXPECT_TRUE(CheckJournal(dm.Connection).empty());
+    }
 }

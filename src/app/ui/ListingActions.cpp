@@ -7,6 +7,7 @@
 #include "feem/ui/ImportLagereingang.h"
 #include "reports/ui/ReportPreview.h"
 #include "stock/ui/LagerListing.h"
+#include "stock/ui/ShowVerlauf.h"
 #include "widgets/DBGrid.h"
 
 namespace tessarel {
@@ -38,6 +39,7 @@ void ImportIntoListing(TFormDBLagerListing& listing, tDatasetType kind) {
 
 void InstallListingActions() {
     TFormDBLagerListing::importFile = ImportIntoListing;
+    TFormVerlauf::printTrace = PrintUnitTraceWindow;
     TFormDBLagerListing::exportListing = [](TFormDBLagerListing& listing) {
         Dataset* dataset = listing.dm().GetDataSet(listing.kind());
         if (dataset)

@@ -14,6 +14,7 @@
 #include "db/Maintenance.h"
 #include "db/TDM.h"
 #include "masterdata/ui/DatasetListing.h"
+#include "stock/FullLedgerCheck.h"
 #include "stock/ui/LagerListing.h"
 #include "widgets/ButtonRow.h"
 #include "widgets/PictureList.h"
@@ -323,8 +324,12 @@ BackupConnections TMainForm::dataConnections(bool restart) {
     BackupConnections connections;
     // The data folder stays locked meanwhile: no second copy can take the ledger.
     connections.close = [this] { dm_.CloseConnectionsKeepLock(); };
-    if (restart)
+    if (restart) {
         connections.reopen = [this] { dm_.DataModuleCreate(); };
+        connections.checkLedger = [this] {
+            return LedgerCheckSummary(FullLedgerCheck(dm_.Connection));
+        };
+    }
     else
         connections.reopen = [this] { dm_.OpenConnections(); };
     // Without a database every button would only answer with an error: the program ends

@@ -3,6 +3,7 @@
 #include "base/Error.h"
 #include "base/MessageDialog.h"
 #include "db/TDM.h"
+#include "reports/UnitTraceReport.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -515,6 +516,15 @@ void WindowPreviewer::offerSaveAs(PreviewSession& session) {
 } // namespace tessarel::report
 
 namespace tessarel {
+
+void PrintUnitTraceWindow(QWidget* owner, TDM& dm, const UnitTrace& trace) {
+    report::WindowPreviewer previewer(owner);
+    try {
+        report::PrintUnitTrace(dm, trace, previewer);
+    } catch (const std::exception& e) {
+        ShowMessageBox("Fehler", report::PrintErrorText(ErrorMessageOf(e)), 0, mtError);
+    }
+}
 
 void PrintFromListing(QWidget* owner, TDM& dm, int printTag, tDatasetType kind, int view, int store,
                       const std::vector<qint64>& markedIds) {

@@ -6,6 +6,7 @@
 
 #include "db/DatasetKind.h"
 #include "reports/ReportRun.h"
+#include "stock/UnitTrace.h"
 #include "widgets/MyForm.h"
 
 #include <QImage>
@@ -114,5 +115,8 @@ private:
 // shows "Ausgabe nicht möglich" under "Fehler". Enabled as report::PrintActionEnabled says.
 void PrintFromListing(QWidget* owner, TDM& dm, int printTag, tDatasetType kind, int view, int store,
                       const std::vector<qint64>& markedIds);
+
+// The printout of a unit's life ("Verlauf") in the preview; an error under "Fehler".
+void PrintUnitTraceWindow(QWidget* owner, TDM& dm, const UnitTrace& trace);
 
 } // namespace tessarel

@@ -12,6 +12,7 @@
 #include "stock/Transfers.h"
 #include "stock/ui/EditScanner.h"
 #include "stock/ui/ShowLagerausgang.h"
+#include "stock/ui/ShowVerlauf.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DatasetModel.h"
 #include "widgets/DialogHeader.h"
@@ -156,6 +157,12 @@ TFormDBLagerListing::TFormDBLagerListing(TDM& dm, tDatasetType kind, int package
                                      QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N));
     QAction* aReturn = listAction("aSpecialReturnToLager", QString(),
                                   QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D));
+    aVerlauf_ = listAction("aVerlauf", QStringLiteral("Verlauf"),
+                           QKeySequence(Qt::CTRL | Qt::Key_H));
+    aVerlauf_->setToolTip(QStringLiteral("Woher die Einheit kam und wohin sie ging"));
+    if (kind == tdsLagereingang || kind == tdsLagerausgang)
+        rowActions_ << aVerlauf_;
+    connect(aVerlauf_, &QAction::triggered, this, &TFormDBLagerListing::aVerlaufExecute);
     const std::pair<QAction*, int> printTags[] = {
         {aPrintAusgabeschein_, 10}, {aPrintVerbrauch_, 20},    {aXMLExport_, 22},
         {aPrintLager_, 30},         {aPrintLagereingang_, 40}, {aPrintLagerausgang_, 40}};
@@ -397,6 +404,8 @@ void TFormDBLagerListing::updateListActions() {
     aSpaltendarstellung_->setEnabled(open);
     aSearch_->setEnabled(row);
     aExport_->setEnabled(row && FID_Verpackung <= 0 && exportListing != nullptr);
+    aVerlauf_->setEnabled(row && (FDatasetType == tdsLagereingang ||
+                                  FDatasetType == tdsLagerausgang));
     navButton("nbInsert")->setEnabled(open);
     for (const char* name : {"nbDelete", "nbEdit", "nbFirst", "nbPrior", "nbNext", "nbLast"})
         navButton(name)->setEnabled(row);
@@ -735,13 +744,30 @@ void TFormDBLagerListing::importExecute() {
     refreshExecute();
 }
 
+const char* TFormDBLagerListing::unitIdField() const {
+    return FDatasetType == tdsLagereingang   ? "ID"
+           : FDatasetType == tdsLagerausgang ? "ID_LAGEREINGANG"
+                                             : nullptr;
+}
+
+void TFormDBLagerListing::aVerlaufExecute() {
+    if (ListBusy() || !FDataset.isOpen() || FDataset.currentRow() < 0)
+        return;
+    const char* idField = unitIdField();
+    if (!idField)
+        return;
+    try {
+        ShowVerlauf(this, dm_, FDataset.field(idField).toLongLong());
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+    }
+}
+
 void TFormDBLagerListing::aSpecialNormalizeCodeExecute() {
     if (ListBusy() || CurrentSettings().normalizeCode == 0 || !FDataset.isOpen() ||
         FDataset.currentRow() < 0 || grid_->currentField().compare("PRODUKTCODE") != 0)
         return;
-    const char* idField = FDatasetType == tdsLagereingang   ? "ID"
-                          : FDatasetType == tdsLagerausgang ? "ID_LAGEREINGANG"
-                                                            : nullptr;
+    const char* idField = unitIdField();
     if (!idField)
         return;
     const int rowId = FDataset.field(idField).toInt();

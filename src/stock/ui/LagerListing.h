@@ -88,6 +88,10 @@ private:
     void aSpecialReturnToLagerExecute();
     void aSelectLagerExecute();
     void aSpecialNormalizeCodeExecute();
+    // "Verlauf" (context menu, Ctrl+H): the life of the current row's unit.
+    void aVerlaufExecute();
+    // The field holding the current row's receipt ID (LAGER.ID); none for the totals.
+    const char* unitIdField() const;
     void printOrFeed(int tag);
     void importExecute();
 
@@ -114,6 +118,7 @@ private:
     QToolButton* btnLagerausgangFile_ = nullptr;
     QToolButton* btnDataImport_ = nullptr;
     QAction* aAusbuchen_ = nullptr;
+    QAction* aVerlauf_ = nullptr;
     QAction* aSelectLager_ = nullptr;
     QAction* aPrintAusgabeschein_ = nullptr;
     QAction* aPrintVerbrauch_ = nullptr;

@@ -12,6 +12,7 @@
 #include "stock/ui/EditScanner.h"
 #include "stock/ui/EditTeilmenge.h"
 #include "stock/ui/ShowLagerausgang.h"
+#include "stock/ui/ShowVerlauf.h"
 #include "widgets/AmountEdit.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DatasetModel.h"
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -402,6 +404,48 @@ TEST_F(LagerListing, IssueViewShowsTheRowReadOnly) {
     EXPECT_EQ(menge, "100,000");
     EXPECT_EQ(empfaenger, "Bau GmbH");
     EXPECT_EQ(store, "Lager1");
+}
+
+// "Verlauf" on the current issue: the unit's life in a window that copies and prints it.
+TEST_F(LagerListing, VerlaufShowsTheUnitsLifeToCopyAndPrint) {
+    open(tdsLagerausgang);
+    listing->navigate("nbNext"); // issue 2: 100 m of receipt 2
+    QStringList printed;
+    TFormVerlauf::printTrace = [&](QWidget*, TDM&, const UnitTrace& trace) {
+        for (const UnitEvent& e : trace.events)
+            printed << e.action;
+    };
+    bool seen = false;
+    QStringList cells;
+    QString copied;
+    WhenModal<TFormVerlauf>(
+        listing.get(),
+        [&](TFormVerlauf* view) {
+            auto* table = view->findChild<QTableWidget*>("gridVerlauf");
+            for (int r = 0; r < table->rowCount(); ++r)
+                for (int c = 0; c < table->columnCount(); ++c)
+                    cells << table->item(r, c)->text();
+            view->findChild<QPushButton*>("btnCopy")->click();
+            copied = QApplication::clipboard()->text();
+            view->findChild<QPushButton*>("btnPrint")->click();
+            view->findChild<QPushButton*>("btnCancel")->click();
+        },
+        &seen);
+    act("aVerlauf")->trigger();
+    TFormVerlauf::printTrace = nullptr;
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(cells, (QStringList{"13.12.2026 10:00:00", "EINGANG", "500,000", "5,000 kg",
+                                  "Lager1", "Sprengstoffwerk", "", "13.12.2026 10:00:00",
+                                  "AUSGANG", "100,000", "1,000 kg", "Lager1", "Bau GmbH", ""}));
+    EXPECT_EQ(copied, "ZEIT\tVORGANG\tMENGE\tNEM\tLAGER\tPERSON\tBELEG\n"
+                      "2026-12-13 10:00:00\tEINGANG\t500.0000\t5.0000\tLager1\tSprengstoffwerk\t\n"
+                      "2026-12-13 10:00:00\tAUSGANG\t100.0000\t1.0000\tLager1\tBau GmbH\t\n");
+    EXPECT_EQ(printed, (QStringList{"EINGANG", "AUSGANG"}));
+    EXPECT_EQ(act("aVerlauf")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_H));
+
+    listing.reset();
+    open(tdsLager);
+    EXPECT_FALSE(act("aVerlauf")->isEnabled()) << "the totals have no single unit";
 }
 
 TEST_F(LagerListing, GarbledSettingsAreIgnoredAndTheSortOrderIsKept) {

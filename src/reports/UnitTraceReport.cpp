@@ -1,0 +1,62 @@
+#include "reports/UnitTraceReport.h"
+
+#include "base/AppPaths.h"
+#include "base/Clock.h"
+#include "base/Error.h"
+#include "base/ProgramSettings.h"
+#include "db/Journal.h"
+#include "db/TDM.h"
+#include "masterdata/OperatorIdentity.h"
+
+#include <QDir>
+
+namespace tessarel::report {
+
+QVariant UnitTraceRows::value(qsizetype row, const QString& field) const {
+    if (row < 0 || row >= rowCount())
+        return {};
+    const UnitEvent& e = trace_.events[size_t(row)];
+    const QString name = field.toUpper();
+    if (name == QLatin1String("MENGE"))
+        return AmountToDouble(e.menge);
+    if (name == QLatin1String("NEM"))
+        return AmountToDouble(e.nem);
+    const qsizetype column = UnitTraceColumns().indexOf(name);
+    return column < 0 ? QVariant() : QVariant(UnitEventFields(e).at(column));
+}
+
+ReportOutcome PrintUnitTrace(TDM& dm, const UnitTrace& trace, ReportPreviewer& previewer,
+                             const QString& templatePath) {
+    if (trace.events.empty())
+        throw TessarelError(QStringLiteral("Für diese Einheit gibt es keinen Verlauf."));
+    ReportState& state = CurrentReportState();
+    state.printed = false;
+    state.templateNote.clear();
+    state.lagerzusatzinfo = QStringLiteral("Produktcode %1").arg(trace.code);
+    state.lagerInfo.clear();
+    state.docNumber = DocumentNumber(QStringLiteral("VL"), CurrentClock().now());
+    state.journal = CurrentJournalSeal(dm.Connection).text();
+
+    const ReportVariables variables(state, CurrentSettings(), LoadOperatorIdentity(dm.Connection),
+                                    Paths().appTitle);
+    const UnitTraceRows rows(trace);
+    const LogoPictures pictures(dm);
+    ReportInputs inputs;
+    inputs.variables = &variables;
+    inputs.rows = &rows;
+    inputs.pictures = &pictures;
+    inputs.quantityDecimals = variables.decimalsMenge();
+    inputs.nemDecimals = variables.decimalsNem();
+    const QString path = templatePath.isEmpty()
+                             ? QDir(Paths().reportsDir).filePath(QStringLiteral("Verlauf.fr3"))
+                             : templatePath;
+    std::unique_ptr<ReportPages> pages = CurrentReportEngine()(path, inputs, {});
+    if (!pages)
+        throw TessarelError(QStringLiteral("Die Berichtsvorlage %1 ergab keine Seiten.")
+                                .arg(QDir::toNativeSeparators(path)));
+    PreviewSession session(std::move(pages), state, QString(), previewer);
+    previewer.showPreview(session);
+    return {state.docNumber, session.pages().pageCount(), QString(), state.templateNote};
+}
+
+} // namespace tessarel::report
