@@ -23,9 +23,12 @@ const char* const kCreateJournal =
     "NULL,BENUTZER varchar(60),VORGANG varchar(20) NOT NULL,TABELLE varchar(20) NOT NULL,ZEILE "
     "int(11) NOT NULL,LAGER_ID int(11),PRODUKTCODE varchar(80),VORHER text,NACHHER text,BELEG "
     "varchar(255),EREIGNIS int(11) NOT NULL,HASH varchar(64) NOT NULL);\n"
-    // The life of a unit is found by its code; master rows carry none.
+    // The life of a unit is found by its code, then by its receipt (whose code may have
+    // been rewritten); master rows carry neither.
     "CREATE INDEX IF NOT EXISTS IDX_JOURNAL_PRODUKTCODE ON JOURNAL (PRODUKTCODE) WHERE "
-    "PRODUKTCODE IS NOT NULL;";
+    "PRODUKTCODE IS NOT NULL;\n"
+    "CREATE INDEX IF NOT EXISTS IDX_JOURNAL_LAGER_ID ON JOURNAL (LAGER_ID) WHERE LAGER_ID IS "
+    "NOT NULL;";
 
 const char* const kJournalColumns = "NR, ZEIT, BENUTZER, VORGANG, TABELLE, ZEILE, LAGER_ID, "
                                     "PRODUKTCODE, VORHER, NACHHER, BELEG, EREIGNIS, HASH";
@@ -307,7 +310,7 @@ QString Recorder::storekeeperName(qint64 id) {
 // The action of a change when no scope names one: what the change itself says.
 QString DerivedAction(const TableInfo& t, char op, sqlite3_value** before, sqlite3_value** after) {
     if (op == 'I')
-        return t.name == "LAGER" ? journal::kReceipt
+        return t.name == "LAGER"     ? journal::kReceipt
                : t.name == "AUSGANG" ? journal::kIssue
                                      : journal::kNew;
     if (op == 'D')
@@ -418,12 +421,12 @@ QString TriggerSql(const TableInfo& t) {
     QString sql;
     for (const char* kind : {"insert", "update", "delete"})
         sql += QStringLiteral("DROP TRIGGER IF EXISTS temp.journal_%1_%2;\n").arg(t.name, kind);
-    sql += head.arg(t.name, "insert", "INSERT") +
-           call.arg(t.name, "I", newValues.join(',')) + " END;\n";
+    sql += head.arg(t.name, "insert", "INSERT") + call.arg(t.name, "I", newValues.join(',')) +
+           " END;\n";
     sql += head.arg(t.name, "update", "UPDATE") +
            call.arg(t.name, "U", (oldValues + newValues).join(',')) + " END;\n";
-    sql += head.arg(t.name, "delete", "DELETE") +
-           call.arg(t.name, "D", oldValues.join(',')) + " END;\n";
+    sql += head.arg(t.name, "delete", "DELETE") + call.arg(t.name, "D", oldValues.join(',')) +
+           " END;\n";
     return sql;
 }
 
@@ -439,8 +442,7 @@ Recorder& AttachedRecorder(Connection& connection) {
     Recorder& recorder = *it->second;
     recorder.load();
     const int rc = sqlite3_create_function_v2(connection.handle(), "journal_row", -1, SQLITE_UTF8,
-                                              &recorder, RecordFunction, nullptr, nullptr,
-                                              nullptr);
+                                              &recorder, RecordFunction, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         connection.raise(rc);
     QString sql;

@@ -40,8 +40,10 @@ void RebuildWithSuffix(TDM& dm, const QString& table, const QString& tmpl, const
 void CapitalizeColumn(TDM& dm, const QString& table, const QString& column) {
     CheckIdentifier(table);
     CheckIdentifier(column);
-    dm.Connection.exec(Fmt("UPDATE %s SET %s = UPPER(SUBSTR(%s, 1, 1)) || SUBSTR(%s, 2)",
-                           {table, column, column, column}));
+    // Only the rows it changes: every row written goes through the journal's recording.
+    dm.Connection.exec(Fmt("UPDATE %s SET %s = UPPER(SUBSTR(%s, 1, 1)) || SUBSTR(%s, 2) WHERE "
+                           "%s IS NOT UPPER(SUBSTR(%s, 1, 1)) || SUBSTR(%s, 2)",
+                           {table, column, column, column, column, column, column}));
 }
 
 void TrimAllColumns(TDM& dm) {

@@ -517,10 +517,11 @@ void TDM::CreateTables(const QStringList& arguments) {
     }
 
     setSelectTexts();
-    // After any upgrade: the journal starts from the rows as the upgrade left them.
-    OpenJournal(Connection);
     for (const char* table : {"LAGERVERWALTER", "LIEFERANT", "EMPFAENGER"})
         CapitalizeColumn(*this, table, "LAND");
+    // After any upgrade and tidy-up of the start: the journal starts from the rows as they
+    // left them.
+    OpenJournal(Connection);
     LoadSettings(dsEinstellung);
 }
 

@@ -48,49 +48,47 @@ private:
     QHash<QString, QString> cache_;
 };
 
-// Every entry of the receipts that held `code`, following the codes those receipts had
-// before or after a rewrite.
-std::vector<JournalEntry> EntriesOfCode(TDM& dm, const QString& code, QSet<qint64> receipts) {
-    QSet<QString> codes{code};
-    QStringList pending{code};
+// The receipts (LAGER.ID) whose entries carried `code` when they were written.
+QSet<qint64> ReceiptsOfCode(TDM& dm, const QString& code) {
+    QSet<qint64> receipts;
+    ReadJournal(dm.Connection, QStringLiteral("WHERE PRODUKTCODE=?1 AND LAGER_ID IS NOT NULL"),
+                {code}, [&](const JournalEntry& e) {
+                    receipts.insert(e.lagerId);
+                    return true;
+                });
+    return receipts;
+}
+
+// Every entry of those receipts in journal order, whatever code the unit had at the time:
+// a rewritten code keeps the whole life of its unit.
+std::vector<JournalEntry> EntriesOfReceipts(TDM& dm, const QSet<qint64>& receipts) {
     std::map<qint64, JournalEntry> entries;
-    bool first = true;
-    while (!pending.isEmpty()) {
-        const QString next = pending.takeFirst();
-        ReadJournal(dm.Connection, QStringLiteral("WHERE PRODUKTCODE=?1"), {next},
+    for (const qint64 id : receipts)
+        ReadJournal(dm.Connection, QStringLiteral("WHERE LAGER_ID=?1"), {id},
                     [&](const JournalEntry& e) {
-                        if (first && e.table == QLatin1String("LAGER"))
-                            receipts.insert(e.lagerId);
                         entries.emplace(e.nr, e);
-                        if (e.table != QLatin1String("LAGER"))
-                            return true;
-                        for (const QString* text : {&e.before, &e.after}) {
-                            const QString other =
-                                ParseCanonicalRow(*text).value(QStringLiteral("PRODUKTCODE"));
-                            if (!other.isEmpty() && !codes.contains(other)) {
-                                codes.insert(other);
-                                pending << other;
-                            }
-                        }
                         return true;
                     });
-        first = false;
-    }
     std::vector<JournalEntry> out;
+    out.reserve(entries.size());
     for (auto& [nr, e] : entries)
-        if (receipts.contains(e.lagerId))
-            out.push_back(std::move(e));
+        out.push_back(std::move(e));
     return out;
 }
 
 UnitEvent IssueEvent(const JournalEntry& e, const Fields& receipt, Names& names) {
     const Fields before = ParseCanonicalRow(e.before), after = ParseCanonicalRow(e.after);
     const Fields& row = e.after.isEmpty() ? before : after;
-    UnitEvent event{e.time, e.action, Units(row, "AUSGANG_MENGE"), Units(row, "AUSGANG_NEM"),
-                    names.store(receipt), names.of("EMPFAENGER", row.value("ID_EMPFAENGER")),
+    UnitEvent event{e.time,
+                    e.action,
+                    Units(row, "AUSGANG_MENGE"),
+                    Units(row, "AUSGANG_NEM"),
+                    names.store(receipt),
+                    names.of("EMPFAENGER", row.value("ID_EMPFAENGER")),
                     e.document};
     if (!e.before.isEmpty() && !e.after.isEmpty() &&
-        (Units(before, "AUSGANG_MENGE") > event.menge || Units(before, "AUSGANG_NEM") > event.nem)) {
+        (Units(before, "AUSGANG_MENGE") > event.menge ||
+         Units(before, "AUSGANG_NEM") > event.nem)) {
         // A part went back: the event moved the difference.
         event.menge = Units(before, "AUSGANG_MENGE") - event.menge;
         event.nem = Units(before, "AUSGANG_NEM") - event.nem;
@@ -99,8 +97,9 @@ UnitEvent IssueEvent(const JournalEntry& e, const Fields& receipt, Names& names)
 }
 
 UnitEvent ReceiptEvent(const JournalEntry& e, const Fields& row, Names& names) {
-    UnitEvent event{e.time, e.action, Units(row, "LAGER_MENGE"), Units(row, "LAGER_NEM"),
-                    names.store(row), e.user, e.document};
+    UnitEvent event{
+        e.time, e.action,  Units(row, "LAGER_MENGE"), Units(row, "LAGER_NEM"), names.store(row),
+        e.user, e.document};
     if (e.before.isEmpty()) {
         event.person = names.of("LIEFERANT", row.value("ID_LIEFERANT"));
         const QString package = row.value("ID_VERPACKUNG");
@@ -148,20 +147,20 @@ UnitTrace Trace(TDM& dm, const QString& code, const QSet<qint64>& receipts) {
     UnitTrace trace;
     trace.code = code;
     Names names(dm);
-    trace.events = EventsOf(EntriesOfCode(dm, code, receipts), names);
+    trace.events = EventsOf(EntriesOfReceipts(dm, receipts), names);
     return trace;
 }
 
 } // namespace
 
 UnitTrace TraceUnit(TDM& dm, const QString& codeOrScan) {
-    UnitTrace trace = Trace(dm, codeOrScan, {});
+    UnitTrace trace = Trace(dm, codeOrScan, ReceiptsOfCode(dm, codeOrScan));
     if (!trace.events.empty())
         return trace;
     QString code = codeOrScan, herstellercode;
     if (NormalizeCode(code, herstellercode, CurrentSettings().normalizeCode, false, false) &&
         !code.trimmed().isEmpty() && code.trimmed() != codeOrScan)
-        return Trace(dm, code.trimmed(), {});
+        return Trace(dm, code.trimmed(), ReceiptsOfCode(dm, code.trimmed()));
     return trace;
 }
 
@@ -174,8 +173,7 @@ UnitTrace TraceReceipt(TDM& dm, qint64 lagerId) {
 }
 
 const QStringList& UnitTraceColumns() {
-    static const QStringList columns{"ZEIT", "VORGANG", "MENGE", "NEM",
-                                     "LAGER", "PERSON",  "BELEG"};
+    static const QStringList columns{"ZEIT", "VORGANG", "MENGE", "NEM", "LAGER", "PERSON", "BELEG"};
     return columns;
 }
 

@@ -56,8 +56,10 @@ protected:
         return st.step() ? st.text(0) : QString();
     }
     BackupConnections hooks() {
-        return {[this] { dm->CloseConnectionsKeepLock(); }, [this] { dm->DataModuleCreate(); },
-                [this] { ++lost; }};
+        return {[this] { dm->CloseConnectionsKeepLock(); },
+                [this] { dm->DataModuleCreate(); },
+                [this] { ++lost; },
+                {}};
     }
     QString backup() {
         const QString archive = out.path() + "/Sicherung.zip";

@@ -58,54 +58,54 @@ TEST_P(UnitTraceTest, TellsTheLifeOfTheUnit) {
     const UnitTrace byCode = TraceUnit(*dm, kCode);
     EXPECT_EQ(byCode.code, kCode);
     EXPECT_EQ(Lines(byCode), expected);
-    if (count("LAGER") > 0)
+    if (count("LAGER") > 0) {
         EXPECT_EQ(Lines(TraceReceipt(*dm, unit)), expected);
+    }
 }
 
 const QString kIn = "EINGANG|500.0000|5.0000|Lager1|Sprengstoffwerk|";
 
 INSTANTIATE_TEST_SUITE_P(
     Movements, UnitTraceTest,
-    ::testing::Values(
-        Sequence{"ReceiptOnly", [](UnitTraceTest& t) { t.receiveReel(); }, {kIn}},
-        Sequence{"PartialIssueReturnIssueAndBooking",
-                 [](UnitTraceTest& t) {
-                     t.receiveReel();
-                     t.issuePart(200);
-                     t.giveBack();
-                     t.issueWhole();
-                     t.book();
-                 },
-                 {kIn, "AUSGANG|200.0000|2.0000|Lager1|Bau GmbH|",
-                  "RUECKGABE|200.0000|2.0000|Lager1|Bau GmbH|",
-                  "AUSGANG|500.0000|5.0000|Lager1|Bau GmbH|",
-                  "BUCHUNG|500.0000|5.0000|Lager1|Bau GmbH|"}},
-        Sequence{"PartOfAnIssueGoesBack",
-                 [](UnitTraceTest& t) {
-                     t.receiveReel();
-                     t.issuePart(200);
-                     t.giveBack(50);
-                 },
-                 {kIn, "AUSGANG|200.0000|2.0000|Lager1|Bau GmbH|",
-                  "RUECKGABE|50.0000|0.5000|Lager1|Bau GmbH|"}},
-        Sequence{"BookedAndOpenedAgain",
-                 [](UnitTraceTest& t) {
-                     t.receiveReel();
-                     t.issueWhole();
-                     t.book();
-                     t.unbook();
-                 },
-                 {kIn, "AUSGANG|500.0000|5.0000|Lager1|Bau GmbH|",
-                  "BUCHUNG|500.0000|5.0000|Lager1|Bau GmbH|",
-                  "ENTBUCHUNG|500.0000|5.0000|Lager1|Bau GmbH|"}},
-        Sequence{"ReceiptChangedThenDeleted",
-                 [](UnitTraceTest& t) {
-                     t.receiveReel();
-                     t.changeToSack();
-                     t.deleteReceipt();
-                 },
-                 {kIn, "AENDERUNG|25.0000|20.0000|Lager1|Lager Nord|",
-                  "LOESCHUNG|25.0000|20.0000|Lager1|Lager Nord|"}}),
+    ::testing::Values(Sequence{"ReceiptOnly", [](UnitTraceTest& t) { t.receiveReel(); }, {kIn}},
+                      Sequence{"PartialIssueReturnIssueAndBooking",
+                               [](UnitTraceTest& t) {
+                                   t.receiveReel();
+                                   t.issuePart(200);
+                                   t.giveBack();
+                                   t.issueWhole();
+                                   t.book();
+                               },
+                               {kIn, "AUSGANG|200.0000|2.0000|Lager1|Bau GmbH|",
+                                "RUECKGABE|200.0000|2.0000|Lager1|Bau GmbH|",
+                                "AUSGANG|500.0000|5.0000|Lager1|Bau GmbH|",
+                                "BUCHUNG|500.0000|5.0000|Lager1|Bau GmbH|"}},
+                      Sequence{"PartOfAnIssueGoesBack",
+                               [](UnitTraceTest& t) {
+                                   t.receiveReel();
+                                   t.issuePart(200);
+                                   t.giveBack(50);
+                               },
+                               {kIn, "AUSGANG|200.0000|2.0000|Lager1|Bau GmbH|",
+                                "RUECKGABE|50.0000|0.5000|Lager1|Bau GmbH|"}},
+                      Sequence{"BookedAndOpenedAgain",
+                               [](UnitTraceTest& t) {
+                                   t.receiveReel();
+                                   t.issueWhole();
+                                   t.book();
+                                   t.unbook();
+                               },
+                               {kIn, "AUSGANG|500.0000|5.0000|Lager1|Bau GmbH|",
+                                "BUCHUNG|500.0000|5.0000|Lager1|Bau GmbH|",
+                                "ENTBUCHUNG|500.0000|5.0000|Lager1|Bau GmbH|"}},
+                      Sequence{"ReceiptChangedThenDeleted",
+                               [](UnitTraceTest& t) {
+                                   t.receiveReel();
+                                   t.changeToSack();
+                                   t.deleteReceipt();
+                               },
+                               {kIn, "AENDERUNG|25.0000|20.0000|Lager1|Lager Nord|",
+                                "LOESCHUNG|25.0000|20.0000|Lager1|Lager Nord|"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class TraceLookupTest : public StockLedgerTest {};
