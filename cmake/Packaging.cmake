@@ -34,7 +34,9 @@ foreach(page tessarel.1 tessarel-cli.1)
   install(FILES ${gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
 
-# The package's own documents: copyright, the Debian changelog, the German CHANGELOG.
+# The package's own documents: copyright, the Debian changelog, the German CHANGELOG. Debian
+# looks for them under the package's name, not the project's.
+set(TESSAREL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/tessarel)
 configure_file(${CMAKE_SOURCE_DIR}/docs/debian/changelog.in
   ${CMAKE_BINARY_DIR}/package/doc/changelog @ONLY)
 foreach(doc changelog CHANGELOG.md)
@@ -46,9 +48,9 @@ foreach(doc changelog CHANGELOG.md)
   set(gz ${CMAKE_BINARY_DIR}/package/doc/${doc}.gz)
   add_custom_command(OUTPUT ${gz} COMMAND gzip -9n -c ${in} > ${gz} DEPENDS ${in})
   list(APPEND TESSAREL_PACKAGE_FILES ${gz})
-  install(FILES ${gz} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${gz} DESTINATION ${TESSAREL_DOCDIR})
 endforeach()
-install(FILES ${CMAKE_SOURCE_DIR}/docs/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/docs/debian/copyright DESTINATION ${TESSAREL_DOCDIR})
 add_custom_target(package_files ALL DEPENDS ${TESSAREL_PACKAGE_FILES})
 
 # Shell completion, the nightly backup (a systemd user timer, off until enabled), and the
@@ -69,15 +71,16 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Tessarel-Team")
 set(CPACK_PACKAGE_CONTACT "Tessarel-Team <team@tessarel.de>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Lagerbuch für Sprengstofflager nach dem Sprengstoffgesetz")
+# The body only: CPack puts the summary above it, indents every line and marks the empty
+# line between paragraphs.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "Lagerbuch für Sprengstofflager nach dem Sprengstoffgesetz
- Tessarel führt das vorgeschriebene Lagerbuch eines Sprengstofflagers: jeden
- Lagereingang (eine Zeile je Produktcode, mit dem Handscanner oder aus einer
- Lieferdatei), jeden Lagerausgang nach Prüfung von Erlaubnis und Ausweis des
- Empfängers, die Stammdaten dazu, Ausgabescheine und Listen mit PDF-Kopie,
- Exporte und Datensicherungen, in einer verschlüsselten Datenbank.
- .
- Enthält das Programm tessarel und das Befehlszeilenwerkzeug tessarel-cli.")
+  "Tessarel führt das vorgeschriebene Lagerbuch eines Sprengstofflagers: jeden
+Lagereingang (eine Zeile je Produktcode, mit dem Handscanner oder aus einer
+Lieferdatei), jeden Lagerausgang nach Prüfung von Erlaubnis und Ausweis des
+Empfängers, die Stammdaten dazu, Ausgabescheine und Listen mit PDF-Kopie,
+Exporte und Datensicherungen, in einer verschlüsselten Datenbank.
+
+Enthält das Programm tessarel und das Befehlszeilenwerkzeug tessarel-cli.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

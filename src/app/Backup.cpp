@@ -92,6 +92,9 @@ bool PackOpenDataFolder(const QString& target, ZipProgress& progress) {
                 continue;
             auto reader = std::make_unique<Connection>();
             reader->openReadOnly(path, DatabaseKey());
+            // A nightly backup may wait for the program's commits far longer than a window
+            // would; it must not give up while a storekeeper books a long delivery file.
+            reader->setBusyTimeout(60000);
             reader->exec("BEGIN; SELECT COUNT(*) FROM sqlite_master;");
             readers.push_back(std::move(reader));
         }

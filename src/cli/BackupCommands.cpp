@@ -32,6 +32,11 @@ bool TakeArchive(const QStringList& args, QString& archive) {
     return true;
 }
 
+QString MessageOf(const std::exception& e) {
+    const auto* te = dynamic_cast<const TessarelError*>(&e);
+    return ForTerminal(te ? te->message() : QString::fromLocal8Bit(e.what()));
+}
+
 // The login settings of a ledger another program has open, read without writing anything.
 ProgramSettings ReadLoginSettings() {
     Connection reader;
@@ -66,11 +71,6 @@ int BackupOpenLedger(const QString& archive) {
     }
     PrintOut("OK\t" + archive);
     return 0;
-}
-
-QString MessageOf(const std::exception& e) {
-    const auto* te = dynamic_cast<const TessarelError*>(&e);
-    return ForTerminal(te ? te->message() : QString::fromLocal8Bit(e.what()));
 }
 
 } // namespace

@@ -10,11 +10,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace tessarel;
@@ -93,7 +95,16 @@ TEST(CliBackupRestore, BackupBesideTheOpenProgramWhileItWrites) {
                 } catch (const std::exception&) {
                     ++refused;
                 }
+                // A storekeeper's program commits a few hundred times a second at most; a loop
+                // without pause would starve every reader, SQLite's locks are not fair.
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
+        });
+        // Stops the writer however the checks below end, an ASSERT included.
+        const auto joinWriter = qScopeGuard([&] {
+            stop = true;
+            if (writer.joinable())
+                writer.join();
         });
         for (int i = 0; i < 3; ++i) {
             const QString folderArg = out.path() + QStringLiteral("/nacht%1/").arg(i);
