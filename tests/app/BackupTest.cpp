@@ -321,7 +321,7 @@ TEST_F(BackupLock, SecondCopyIsRefusedWhileTheFilesArePacked) {
     const QString target = out.path() + "/Sicherung.zip";
     TryingSecondCopy progress;
     BackupConnections hooks{
-        [this] { dm->CloseConnectionsKeepLock(); }, [this] { dm->OpenConnections(); }, {}};
+        [this] { dm->CloseConnectionsKeepLock(); }, [this] { dm->OpenConnections(); }, {}, {}};
     EXPECT_TRUE(BackupDataFolder(target, progress, hooks));
     EXPECT_TRUE(progress.tried);
     EXPECT_TRUE(progress.refusal.contains("Datenbank wird von einem anderen Benutzer bearbeitet."))

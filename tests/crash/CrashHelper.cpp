@@ -88,7 +88,7 @@ int RunBackup(const QString& archive) {
     ZipProgress progress;
     const bool complete = BackupDataFolder(
         archive, progress,
-        {[&] { dm.CloseConnectionsKeepLock(); }, [&] { dm.OpenConnections(); }, [] {}});
+        {[&] { dm.CloseConnectionsKeepLock(); }, [&] { dm.OpenConnections(); }, [] {}, {}});
     if (!complete)
         return 1;
     Say("done");

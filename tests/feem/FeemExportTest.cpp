@@ -74,7 +74,7 @@ protected:
     }
     std::vector<int> issueAll(const QStringList& codes, int recipient = kRecipient) {
         std::vector<int> ids;
-        for (const IssueImportRow& r : ImportIssue(*dm, {codes, {}}, kStore, recipient))
+        for (const IssueImportRow& r : ImportIssue(*dm, {codes, {}, {}}, kStore, recipient))
             ids.push_back(r.ausgangId);
         return ids;
     }

@@ -28,7 +28,7 @@ protected:
     }
     std::vector<IssueImportRow> import(const QStringList& units, int recipient = kRecipient,
                                        const QStringList& packages = {}) {
-        return ImportIssue(*dm, {units, packages}, kStore, recipient);
+        return ImportIssue(*dm, {units, packages, {}}, kStore, recipient);
     }
     // Everything the ledger holds that an import could change.
     QString ledger() {
@@ -80,7 +80,7 @@ TEST_F(IssueImportTest, ADryRunWritesNothing) {
     options.dryRun = true;
     QStringList shown;
     options.progress = [&](const QString& code) { shown << code; };
-    EXPECT_EQ(2u, ImportIssue(*dm, {{kA, kB}, {}}, kStore, kRecipient, options).size());
+    EXPECT_EQ(2u, ImportIssue(*dm, {{kA, kB}, {}, {}}, kStore, kRecipient, options).size());
     EXPECT_EQ((QStringList{kA, kB}), shown);
     EXPECT_EQ(before, ledger());
 }

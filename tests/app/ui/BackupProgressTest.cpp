@@ -81,7 +81,7 @@ protected:
         });
     }
     BackupConnections hooks() {
-        return {[this] { calls << "close"; }, [this] { calls << "reopen"; }, {}};
+        return {[this] { calls << "close"; }, [this] { calls << "reopen"; }, {}, {}};
     }
 
     TempDataFolder folder;
