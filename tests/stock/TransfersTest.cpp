@@ -188,7 +188,9 @@ TEST_F(TransfersTest, IndexesExistAfterStartAndAfterARebuild) {
             names << s.text(0);
         return names;
     };
-    const QStringList expected{"IDX_AUSGANG_LAGEREINGANG", "IDX_LAGER_SPRENGMITTEL",
+    // The journal's indexes stay through a rebuild: the journal is never rebuilt.
+    const QStringList expected{"IDX_AUSGANG_LAGEREINGANG", "IDX_JOURNAL_LAGER_ID",
+                               "IDX_JOURNAL_PRODUKTCODE", "IDX_LAGER_SPRENGMITTEL",
                                "IDX_LAGER_VERPACKUNG"};
     EXPECT_EQ(expected, indexes());
     RebuildTables(*dm);
