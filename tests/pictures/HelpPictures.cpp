@@ -1,4 +1,6 @@
-// THROWAWAY: screenshots for the help pages. Not committed.
+// Draws the pictures of the manual: every window the help pages show, filled with a small
+// made-up ledger, saved as PNG into the folder named by TESSAREL_PICTURES (default
+// "pictures" in the working folder). scripts/screenshots.sh runs it; it is no test.
 #include "app/ui/BackupProgress.h"
 #include "app/ui/LoginDialog.h"
 #include "app/ui/MainForm.h"
@@ -34,26 +36,33 @@
 #include "widgets/SearchDialog.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tessarel;
 
 namespace {
 
-const QString kOut = "/tmp/shots/raw/";
+QString OutputFolder() {
+    const QString folder = qEnvironmentVariable("TESSAREL_PICTURES", "pictures");
+    QDir().mkpath(folder);
+    return folder + "/";
+}
 
 void Shot(QWidget* w, const QString& name) {
     w->show();
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
-    QDir().mkpath(kOut);
-    w->grab().save(kOut + name + ".png");
+    const QString file = OutputFolder() + name + ".png";
+    ASSERT_TRUE(w->grab().save(file)) << file.toStdString();
 }
 
-class Shots : public test::DataModuleTest {
+class Pictures : public test::DataModuleTest {
 protected:
     void SetUp() override {
         DataModuleTest::SetUp();
@@ -121,7 +130,7 @@ protected:
     }
 };
 
-TEST_F(Shots, All) {
+TEST_F(Pictures, OfTheManual) {
     {
         TMainForm f(*dm);
         Shot(&f, "hauptfenster");
@@ -240,11 +249,13 @@ TEST_F(Shots, All) {
         f.show();
         f.findChild<LookupComboBox*>("dbeID_LAGERVERWALTER")->selectId(1);
         f.findChild<LookupComboBox*>("dbeID_EMPFAENGER")->selectId(3);
-        QFile list("/tmp/shots/codes.txt");
+        QTemporaryDir scratch;
+        const QString codes = scratch.path() + "/codes.txt";
+        QFile list(codes);
         list.open(QIODevice::WriteOnly);
         list.write("Scans Lager Nord\r\n90DE0338000196207005330\r\n90DE0338000196207005332\r\n");
         list.close();
-        f.chooseFile("/tmp/shots/codes.txt");
+        f.chooseFile(codes);
         Shot(&f, "ausgang-datei");
         dm->dsLagerausgang.cancel();
         dm->dsLagerausgang.close();
