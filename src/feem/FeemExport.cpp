@@ -127,10 +127,11 @@ FeedHeader MakeFeedHeader(const TAdressRec& sender, const TAdressRec& receiver,
 }
 
 QString DeliveryNoteProblem(const QString& note) {
+    // Every printable character is a note number's own ("LS 2026/0815"): only the proposed
+    // file name is made safe.
     for (const QChar c : note)
-        if (c == u'/' || c == u':' || c == u'\\' || c.unicode() < 32)
-            return QStringLiteral("Die Lieferschein-Nr. darf die Zeichen / : \\ und "
-                                  "Steuerzeichen nicht enthalten.");
+        if (c.category() == QChar::Other_Control)
+            return QStringLiteral("Die Lieferschein-Nr. darf keine Steuerzeichen enthalten.");
     return {};
 }
 
