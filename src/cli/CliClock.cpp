@@ -11,9 +11,15 @@ QString FixedClockRefusal(const QString& command) {
     // and those that make or replace the ledger itself. Every other command only reads it
     // or writes files of its own (exports, printouts, backups), where a fixed time makes
     // the result reproducible.
-    static const QSet<QString> writers = {
-        "add",    "receive", "issue",           "return", "book", "unbook", "delete-receipts",
-        "feem-import-receipt", "feem-import-issue"};
+    static const QSet<QString> writers = {"add",
+                                          "receive",
+                                          "issue",
+                                          "return",
+                                          "book",
+                                          "unbook",
+                                          "delete-receipts",
+                                          "feem-import-receipt",
+                                          "feem-import-issue"};
     if (writers.contains(command))
         return QStringLiteral("--now ist für %1 nicht erlaubt: der Befehl schreibt in den "
                               "Datenbestand, und dessen Zeitangaben müssen die echten sein.")

@@ -395,9 +395,10 @@ void CheckControls(const QByteArray& text) {
         else if ((c >= 0x20 && c != 0x7F) || c == '\t' || c == '\n' || c == '\r')
             continue;
         const qsizetype line = 1 + std::count(begin, p, '\n');
-        throw FeemFormatError(QStringLiteral("Ein Steuerzeichen (U+%1) steht in Zeile %2 der Datei.")
-                                  .arg(QStringLiteral("%1").arg(code, 4, 16, QChar(u'0')).toUpper())
-                                  .arg(line));
+        throw FeemFormatError(
+            QStringLiteral("Ein Steuerzeichen (U+%1) steht in Zeile %2 der Datei.")
+                .arg(QStringLiteral("%1").arg(code, 4, 16, QChar(u'0')).toUpper())
+                .arg(line));
     }
 }
 

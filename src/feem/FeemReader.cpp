@@ -57,9 +57,8 @@ FeemAmount LineNumber(pugi::xml_node s, const char* element, const TSummaryDataI
                            "(Produktcode \"%3\"): %4 \"%5\" ist keine Zahl.")
                 .arg(line.PSN, line.SID, line.ProductCode, QString::fromUtf8(element), text));
     if (a.negative || a.tooLarge)
-        throw FeemFormatError(
-            QStringLiteral("%1 \"%2\" der Zeile SID \"%3\" ist ungültig.")
-                .arg(QString::fromUtf8(element), text, line.SID));
+        throw FeemFormatError(QStringLiteral("%1 \"%2\" der Zeile SID \"%3\" ist ungültig.")
+                                  .arg(QString::fromUtf8(element), text, line.SID));
     return a;
 }
 

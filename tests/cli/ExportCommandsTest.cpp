@@ -2,8 +2,8 @@
 // back, and the usage errors that write nothing.
 
 #include "cli/ExportCommands.h"
-#include "cli/CliClock.h"
 #include "base/SettingsFile.h"
+#include "cli/CliClock.h"
 #include "db/Connection.h"
 #include "grid/GridLayout.h"
 #include "support/DataModuleFixture.h"

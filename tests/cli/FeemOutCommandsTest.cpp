@@ -64,9 +64,9 @@ TEST_F(FeemOutCommandsTest, RefusalsWriteNothing) {
     EXPECT_EQ(2, run({list, "--issuer", "1", "--recipient", "2", "--tree"}));
     EXPECT_EQ(0, count("AUSGANG"));
     EXPECT_THROW(run({file("codes.csv", "x"), "--issuer", "1", "--recipient", "2"}), TessarelError);
-    EXPECT_THROW(run({file("short.txt", "DE0338000196207009999\n"), "--issuer", "1",
-                      "--recipient", "2"}),
-                 TessarelError)
+    EXPECT_THROW(
+        run({file("short.txt", "DE0338000196207009999\n"), "--issuer", "1", "--recipient", "2"}),
+        TessarelError)
         << "a short code that is stored nowhere";
     EXPECT_EQ(0, count("AUSGANG"));
 }

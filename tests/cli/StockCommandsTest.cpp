@@ -58,9 +58,8 @@ TEST_F(StockCommandsTest, SessionOfMovementsMatchesItsTranscript) {
     run("issue", cli::RunIssue, to2 + QStringList{"--packages", "DE033PKG0000000001"});
     run("issue", cli::RunIssue,
         to2 + QStringList{"--quantity", "10,5", "DE0338000196207000002", "--quantity", "0.5",
-                          "DE0338000196207000008", "DE0338000196207000003",
-                          "DE0338000196207009999", "--quantity", "14.5",
-                          "DE0338000196207000002"});
+                          "DE0338000196207000008", "DE0338000196207000003", "DE0338000196207009999",
+                          "--quantity", "14.5", "DE0338000196207000002"});
 
     run("book", cli::RunBook, {"2", "3", "99"});
     run("book", cli::RunBook, {}, "2\n3\n\n");

@@ -64,8 +64,8 @@ INSTANTIATE_TEST_SUITE_P(Values, HostileValueTest, ::testing::ValuesIn(kHostile)
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExportWriterTest, CsvGuardsTextsButNeverNumbers) {
-    auto writer = MakeSheetWriter(ExportFormat::Csv, path(ExportFormat::Csv),
-                                  CsvEncoding::Windows1252);
+    auto writer =
+        MakeSheetWriter(ExportFormat::Csv, path(ExportFormat::Csv), CsvEncoding::Windows1252);
     writer->begin("Bestand", {{"Wert", 150}, {"Menge", 64}}, {{-1, {}}, {3, "kg"}});
     writer->row({{SheetCell::Text, "-5"}, {SheetCell::Number, {}, -25000, 1}});
     writer->finish();

@@ -77,6 +77,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"lt_in_attribute", Wrap("<Units><Unit PSN=\"DE<33\" UID=\"1\"/></Units>")},
         BadCase{"control_character", Wrap("<MessageID>A\x01</MessageID>")},
         BadCase{"forbidden_char_reference", Wrap("<MessageID>&#1;</MessageID>")},
+        BadCase{"c1_control_in_utf8", Wrap("<MessageID>A\xC2\x85</MessageID>")},
+        BadCase{"c1_control_reference", Wrap("<MessageID>&#x85;</MessageID>")},
+        BadCase{"delete_character", Wrap("<MessageID>A\x7F</MessageID>")},
+        BadCase{"latin1_declared_byte_windows1252_leaves_undefined",
+                "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Shipment><Sender><Name>A\x81"
+                "</Name></Sender></Shipment>"},
         BadCase{"invalid_utf8", Wrap("<MessageID>M\xFCller</MessageID>")},
         BadCase{"default_namespace", "<Shipment xmlns=\"urn:feem\"></Shipment>"},
         BadCase{"prefixed_root", "<f:Shipment xmlns:f=\"urn:feem\"></f:Shipment>"},
@@ -140,12 +146,29 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"windows1252_declared",
                  Named("<?xml version=\"1.0\" encoding=\"windows-1252\"?>", "M\xFCller \x80"),
                  QStringLiteral("Müller €")},
+        GoodCase{"latin1_declared_written_in_windows1252",
+                 Named("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>",
+                       "M\xFCller \x96 \x80 \x84Nord\x93"),
+                 QStringLiteral("Müller – € „Nord“")},
         GoodCase{"latin9_declared",
                  Named("<?xml version='1.0' encoding='ISO-8859-15'?>", "\xA4 M\xFCller"),
                  QStringLiteral("€ Müller")},
         GoodCase{"escapes_and_cdata", Named("", "A &amp; B &#xFC;<![CDATA[ & C]]>"),
                  QStringLiteral("A & B ü & C")}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A control character left after decoding is refused with the line of the file it stands
+// in, so that the sender can be told where the file is wrong.
+TEST(FeemDocument, AControlCharacterIsRefusedWithItsLine) {
+    try {
+        LoadShipmentFromBytes("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<Shipment>\r\n"
+                              "<Sender><Name>Sprengstoff\x8D</Name></Sender></Shipment>");
+        FAIL() << "accepted";
+    } catch (const FeemFormatError& e) {
+        EXPECT_EQ("Ein Steuerzeichen (U+008D) steht in Zeile 3 der Datei.", e.detail());
+        EXPECT_TRUE(FeemErrorText(e).endsWith("\r\r" + e.detail()));
+    }
+}
 
 TEST(FeemDocument, ReadingMissingElementsAddsNothing) {
     DeliveryText t;

@@ -120,8 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"new_fifth_decimal_rounds_half_up", kOwn, "1", "0.00005", {}, 1, 1, 1, 0, "Stk"},
         LineCase{"length_in_ten_thousandths", kOwn, "1", "1", "<Length>12.3456</Length>", 1, 10000,
                  10000, 123456, "Stk"},
-        LineCase{"length_empty", kOwn, "1", "1", "<Length> </Length>", 1, 10000, 10000, 0,
-                 "Stk"}),
+        LineCase{"length_empty", kOwn, "1", "1", "<Length> </Length>", 1, 10000, 10000, 0, "Stk"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Reader, SkipsLinesAsTheRulesSayAndCutsTheName) {
@@ -578,10 +577,10 @@ INSTANTIATE_TEST_SUITE_P(
         CategoryCase{"piece_above_detonator_limit", "C62", "0.02", {}, 4, 10000, "PCE"},
         CategoryCase{"own_pieces_stay_explosive", "PCE", "0.01", {}, 4, 10000, "PCE"},
         CategoryCase{"own_detonator_in_ten_thousandths", "C62", "0.0008", {}, 3, 10000, "C62"},
-        CategoryCase{"manufacturers_pieces_by_nem", "PCE", "0.01", {}, 3, 10000, "C62",
-                     "Expedo 3.1"},
-        CategoryCase{"manufacturers_pieces_above_limit", "PCE", "0.02", {}, 4, 10000, "PCE",
-                     "Expedo 3.1"},
+        CategoryCase{
+            "manufacturers_pieces_by_nem", "PCE", "0.01", {}, 3, 10000, "C62", "Expedo 3.1"},
+        CategoryCase{
+            "manufacturers_pieces_above_limit", "PCE", "0.02", {}, 4, 10000, "PCE", "Expedo 3.1"},
         CategoryCase{"lower_case_unit", "kgm", "1", {}, 0, 0, {}},
         CategoryCase{"litre", "LTR", "1", {}, 0, 0, {}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -229,16 +229,16 @@ TEST_P(RoundTrip, EveryUnitArrivesAsItLeft) {
 
 INSTANTIATE_TEST_SUITE_P(
     Feem, RoundTrip,
-    ::testing::Values(
-        TripCase{"detonators_nem_in_ten_thousandths", 3, "C62", "ZD-8", "Zünder 8m", "0.0008", "1",
-                 2, 1},
-        TripCase{"explosive_in_pieces_below_detonator_limit", 4, "PCE", "BO-12", "Booster 12 g",
-                 "0.0125", "1", 2, 0},
-        TripCase{"kilograms_with_four_decimals", 1, "KGM", "EMU-0", "Emulsion 0,1235", "0.1235",
-                 "0.1235", 1, 2},
-        TripCase{"semicolon_in_the_name", 1, "KGM", "EMU-S", "Emulsion; Spezial", "2.5", "2.5", 2,
-                 0},
-        TripCase{"metres_with_length", 2, "MTR", "SZ-12", "Sprengschnur 12 g/m", "6", "500", 1, 1}),
+    ::testing::Values(TripCase{"detonators_nem_in_ten_thousandths", 3, "C62", "ZD-8", "Zünder 8m",
+                               "0.0008", "1", 2, 1},
+                      TripCase{"explosive_in_pieces_below_detonator_limit", 4, "PCE", "BO-12",
+                               "Booster 12 g", "0.0125", "1", 2, 0},
+                      TripCase{"kilograms_with_four_decimals", 1, "KGM", "EMU-0", "Emulsion 0,1235",
+                               "0.1235", "0.1235", 1, 2},
+                      TripCase{"semicolon_in_the_name", 1, "KGM", "EMU-S", "Emulsion; Spezial",
+                               "2.5", "2.5", 2, 0},
+                      TripCase{"metres_with_length", 2, "MTR", "SZ-12", "Sprengschnur 12 g/m", "6",
+                               "500", 1, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -122,7 +122,8 @@ TEST_F(ImportLagerausgangTest, RefusalsKeepTheWindowOpenWithNothingWritten) {
     form->chooseFile(dir.filePath("codes.csv"));
     EXPECT_EQ("Keine gültige Datei\rDie Endung der gewählten Datei ist ungültig.",
               prompter.lastText());
-    form->chooseFile(textFile(kCodeA.toUtf8()));
+    // A code stored nowhere that is no scan either (a stored code is taken as it stands).
+    form->chooseFile(textFile("DE0338000000000009999"));
     EXPECT_EQ("Keine Productcodes gefunden\rEs wurden kein verwertbaren Daten gefunden.",
               prompter.lastText());
     EXPECT_EQ("Warnung", prompter.shown.back().caption);
@@ -207,7 +208,8 @@ TEST_F(ImportLagerausgangTest, TheListingExportChecksBeforeWriting) {
     EXPECT_EQ("DE-SP-0815_2026-12-13_LS 2026_0815_BAU_GMBH.xml", proposedNames[0]);
     QFile written(dir.filePath(proposedNames[0]));
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(written.readAll().contains("<DeliveryNoteNumber>LS 2026/0815</DeliveryNoteNumber>"));
+    EXPECT_TRUE(
+        written.readAll().contains("<DeliveryNoteNumber>LS 2026/0815</DeliveryNoteNumber>"));
 }
 
 } // namespace
