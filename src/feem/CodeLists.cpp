@@ -367,7 +367,9 @@ QStringList CodesFromTexts(const QStringList& texts, int normalizeMode,
         QString herstellercode;
         if (!NormalizeCode(s, herstellercode, normalizeMode, false, false))
             continue;
-        if (s.size() > 15)
+        // A blank (any Unicode space) inside the text can end up at the edge of what the
+        // rules cut out: that is no product code, and trimming it would make a wrong one.
+        if (s.size() > 15 && s == s.trimmed())
             codes << s;
     }
     return codes;

@@ -323,9 +323,12 @@ QByteArray ToUtf8(const QByteArray& raw) {
         QStringDecoder decoder(raw.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
                                                           : QStringConverter::Utf16BE);
         const QString text = decoder.decode(raw.mid(2));
-        if (decoder.hasError())
+        // The decoder passes U+FFFE and U+FFFF, which XML forbids as the UTF-8 check does:
+        // a file passed on in UTF-8 would not be read again.
+        QByteArray utf8 = text.toUtf8();
+        if (decoder.hasError() || !IsValidUtf8(utf8))
             throw FeemFormatError(QStringLiteral("Ungültige UTF-16-Zeichen in der Datei."));
-        return text.toUtf8();
+        return utf8;
     }
     const QString declared = DeclaredEncoding(raw);
     if (declared.isEmpty() || declared == "utf-8" || declared == "utf8") {

@@ -92,10 +92,12 @@ void AppendAddress(pugi::xml_node shipment, const char* name, const TAdressRec& 
             AppendText(a, field, value);
 }
 
+QString ExportRefusal(const QString& hint) {
+    return QStringLiteral("XML-Export kann nicht erzeugt werden.\r\rHINWEIS:\r") + hint;
+}
+
 QString PartialText(const QString& code) {
-    return QStringLiteral("XML-Export kann nicht erzeugt werden.\r\rHINWEIS:\r%1 hat im "
-                          "Lagerausgang Teilmengen.")
-        .arg(code);
+    return ExportRefusal(QStringLiteral("%1 hat im Lagerausgang Teilmengen.").arg(code));
 }
 
 } // namespace
@@ -245,6 +247,14 @@ FeemDocument SelectedRowsToXMLFeed(TDM& dm, const FeedParties& parties, const Fe
             const Amount nem = AmountFromStored(rows.value(10)).value_or(0);
             if (AmountFromStored(rows.value(11)).value_or(-1) != nem)
                 throw TessarelError(PartialText(code));
+            // A file names a unit by the five characters of its site and the UID after them;
+            // a code stored shorter (some scans normalise to the site alone) has no UID, and
+            // no reader takes such a file back.
+            if (code.size() <= 5)
+                throw TessarelError(ExportRefusal(
+                    QStringLiteral("%1 ist kein vollständiger Produktcode (5 Zeichen Standort "
+                                   "und die UID) und kann nicht in eine Lieferdatei.")
+                        .arg(code)));
             // PSN and NEM belong to the key: a reader ties each unit to its line by PSN and
             // SID, and books the line's NEW for every unit.
             const QString rawKey =

@@ -31,6 +31,14 @@ QByteArray Nest(const char* open, const char* close, int depth) {
     return s;
 }
 
+// A shipment in UTF-16 whose message ID holds U+FFFF, which XML forbids and the UTF-16
+// decoder lets pass.
+QByteArray Utf16LeWithNoncharacter() {
+    QString text = QString::fromUtf8(Wrap("<MessageID>2#5</MessageID>"));
+    text.replace(u'#', QChar(0xFFFF));
+    return "\xFF\xFE" + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
 struct BadCase {
     const char* name;
     QByteArray bytes;
@@ -84,6 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Shipment><Sender><Name>A\x81"
                 "</Name></Sender></Shipment>"},
         BadCase{"invalid_utf8", Wrap("<MessageID>M\xFCller</MessageID>")},
+        BadCase{"noncharacter_in_utf8", Wrap("<MessageID>2\xEF\xBF\xBF5</MessageID>")},
+        BadCase{"noncharacter_in_utf16", Utf16LeWithNoncharacter()},
         BadCase{"default_namespace", "<Shipment xmlns=\"urn:feem\"></Shipment>"},
         BadCase{"prefixed_root", "<f:Shipment xmlns:f=\"urn:feem\"></f:Shipment>"},
         BadCase{"other_root", "<Delivery></Delivery>"},

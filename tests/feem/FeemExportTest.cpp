@@ -128,6 +128,12 @@ TEST_F(FeemExportTest, RefusalsBeforeAnythingIsWritten) {
               "Lagerausgang Teilmengen.",
               errorOf([&] { feed(ids); }));
     EXPECT_EQ("Keine Lagerausgänge markiert.", errorOf([&] { feed({}); }));
+
+    // A code stored as the site alone has no UID that a file could name it by.
+    unit("3WZ4P", kSack);
+    EXPECT_EQ("XML-Export kann nicht erzeugt werden.\r\rHINWEIS:\r3WZ4P ist kein vollständiger "
+              "Produktcode (5 Zeichen Standort und die UID) und kann nicht in eine Lieferdatei.",
+              errorOf([&] { feed(issueAll({"3WZ4P"})); }));
 }
 
 TEST_F(FeemExportTest, AKennungIsAskedForAndFilledInTheEditor) {
