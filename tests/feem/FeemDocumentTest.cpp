@@ -92,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Shipment><Sender><Name>A\x81"
                 "</Name></Sender></Shipment>"},
         BadCase{"invalid_utf8", Wrap("<MessageID>M\xFCller</MessageID>")},
-        BadCase{"noncharacter_in_utf8", Wrap("<MessageID>2\xEF\xBF\xBF5</MessageID>")},
+        BadCase{"noncharacter_in_utf8", Wrap("<MessageID>2\xEF\xBF\xBF"
+                                             "5</MessageID>")},
         BadCase{"noncharacter_in_utf16", Utf16LeWithNoncharacter()},
         BadCase{"default_namespace", "<Shipment xmlns=\"urn:feem\"></Shipment>"},
         BadCase{"prefixed_root", "<f:Shipment xmlns:f=\"urn:feem\"></f:Shipment>"},
