@@ -248,7 +248,10 @@ IssueFileKind IssueFileKindOf(const QString& path) {
 }
 
 QStringList ReadTextLines(const QString& path) {
-    QByteArray bytes = ReadAll(path);
+    return TextLines(ReadAll(path));
+}
+
+QStringList TextLines(const QByteArray& bytes) {
     QStringConverter::Encoding encoding = QStringConverter::Utf8;
     if (const auto bom = QStringConverter::encodingForData(bytes))
         encoding = *bom;
@@ -350,16 +353,23 @@ QStringList ReadCodeListTexts(const QString& path) {
     }
 }
 
-QStringList CodesFromTexts(const QStringList& texts, int normalizeMode) {
+QStringList CodesFromTexts(const QStringList& texts, int normalizeMode,
+                           const std::function<bool(const QString&)>& isStored) {
     QStringList codes;
     for (const QString& text : texts) {
         QString s = text.trimmed();
+        if (isStored && isStored(s)) {
+            codes << s;
+            continue;
+        }
         if (!s.startsWith(QLatin1String("90")))
             continue;
         QString herstellercode;
         if (!NormalizeCode(s, herstellercode, normalizeMode, false, false))
             continue;
-        if (s.size() > 15)
+        // A blank (any Unicode space) inside the text can end up at the edge of what the
+        // rules cut out: that is no product code, and trimming it would make a wrong one.
+        if (s.size() > 15 && s == s.trimmed())
             codes << s;
     }
     return codes;

@@ -199,4 +199,12 @@ TEST(CodeListNormalizeTest, WithoutNormalisingALongScanStaysWhole) {
     EXPECT_EQ(QStringList{kScan1}, CodesFromTexts({kScan1, "90DE03325"}, 0));
 }
 
+// Found by fuzzing: a blank inside a scan that the rules cut to its edge. No code is taken,
+// neither with the blank nor as the wrong code without it; an ASCII blank the rules drop.
+TEST(CodeListNormalizeTest, ABlankCutToTheEdgeIsNoCode) {
+    EXPECT_EQ(
+        QStringList{"DE0338000196207005326"},
+        CodesFromTexts({QStringLiteral("90\u3000") + kScan1.mid(2), "90 " + kScan1.mid(2)}, 1));
+}
+
 } // namespace
