@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "codes/ProductCode.h"
+#include "feem/XlsWorkbook.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,7 +10,6 @@
 
 #include <cstring>
 
-#include <freexl.h>
 #include <pugixml.hpp>
 #include <zip.h>
 
@@ -303,41 +303,12 @@ QStringList ReadXlsxColumnA(const QString& path) {
 }
 
 QStringList ReadXlsColumnA(const QString& path) {
-    CheckSize(path);
-    const void* handle = nullptr;
-    const int rc = freexl_open(QFile::encodeName(path).constData(), &handle);
-    std::unique_ptr<const void, int (*)(const void*)> closer(handle, freexl_close);
-    if (rc != FREEXL_OK)
-        NoWorkbook(path);
-    unsigned int protection = 0;
-    if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &protection) == FREEXL_OK &&
-        protection == FREEXL_BIFF_OBFUSCATED)
+    XlsColumn column = XlsColumnA(ReadAll(path));
+    if (column.outcome == XlsOutcome::Encrypted)
         Encrypted(path);
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    if (freexl_select_active_worksheet(handle, 0) != FREEXL_OK ||
-        freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
+    if (column.outcome != XlsOutcome::Read)
         NoWorkbook(path);
-    QStringList texts;
-    for (unsigned int r = 0; columns > 0 && r < rows; ++r) {
-        FreeXL_CellValue cell;
-        if (freexl_get_cell_value(handle, r, 0, &cell) != FREEXL_OK)
-            NoWorkbook(path);
-        switch (cell.type) {
-        case FREEXL_CELL_INT:
-            texts << QString::number(cell.value.int_value);
-            break;
-        case FREEXL_CELL_DOUBLE:
-            texts << QString::number(cell.value.double_value, 'g', 15);
-            break;
-        case FREEXL_CELL_NULL:
-            texts << QString();
-            break;
-        default:
-            texts << QString::fromUtf8(cell.value.text_value);
-        }
-    }
-    return texts;
+    return column.texts;
 }
 
 QStringList ReadCodeListTexts(const QString& path) {
