@@ -359,7 +359,7 @@ QStringList CodesFromTexts(const QStringList& texts, int normalizeMode) {
         QString herstellercode;
         if (!NormalizeCode(s, herstellercode, normalizeMode, false, false))
             continue;
-        if (s.size() > 15)
+        if (s.size() > 15 && UnitCodeRefusal(s, normalizeMode).isEmpty())
             codes << s;
     }
     return codes;

@@ -131,7 +131,7 @@ TEST_F(GridTools, ColumnChooserRefusesAnEmptyChoice) {
     EXPECT_TRUE(chooser.isVisible());
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].caption, "Warnung");
-    EXPECT_EQ(prompter.lastText(), "Mindestens eine Spalte muß angezeigt werden.");
+    EXPECT_EQ(prompter.lastText(), "Mindestens eine Spalte muss angezeigt werden.");
     EXPECT_EQ(Shown().size(), 6);
     EXPECT_TRUE(Shown().filter("-").isEmpty());
 }

@@ -23,6 +23,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QDir>
 #include <QFile>
 #include <QGridLayout>
@@ -87,7 +89,31 @@ void DefaultListing(QWidget* owner, TDM& dm, tDatasetType kind) {
                    0, mtInformation);
 }
 
+// Whether a web page can be shown at all. On Linux the desktop's opener reports success as
+// soon as it has started, also when no browser is there to show the page.
+bool BrowserAvailable() {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    if (!qEnvironmentVariableIsEmpty("BROWSER"))
+        return true;
+    if (QStandardPaths::findExecutable("xdg-open").isEmpty())
+        return false;
+    QProcess query;
+    query.start("xdg-mime", {"query", "default", "text/html"});
+    if (query.waitForFinished(3000) && !query.readAllStandardOutput().trimmed().isEmpty())
+        return true;
+    for (const char* browser : {"x-www-browser", "firefox", "firefox-esr", "chromium",
+                                "google-chrome", "epiphany-browser", "konqueror", "falkon"})
+        if (!QStandardPaths::findExecutable(QString::fromLatin1(browser)).isEmpty())
+            return true;
+    return false;
+#else
+    return true;
+#endif
+}
+
 bool OpenWithDesktop(const QString& path) {
+    if (path.endsWith(".html", Qt::CaseInsensitive) && !BrowserAvailable())
+        return false;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
@@ -157,7 +183,9 @@ TMainForm::TMainForm(TDM& dm, QWidget* parent)
         guarded([this] {
             openOrComplain(WriteHelpPage(), "Onlinehilfe kann nicht geöffnet werden\r\rDie "
                                             "Hilfeseite %1 konnte nicht im Webbrowser geöffnet "
-                                            "werden.");
+                                            "werden. Ist auf diesem Rechner kein Webbrowser "
+                                            "eingerichtet, öffnen Sie die Datei bitte mit einem "
+                                            "anderen Programm.");
         });
     });
     connect(aAbout, &QAction::triggered, this, [this] { guarded([this] { ShowAbout(this); }); });

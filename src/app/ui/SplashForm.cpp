@@ -66,7 +66,7 @@ SplashForm::SplashForm(QWidget* parent)
         Line(QString("Version %1.%2").arg(kVersion, kBuild), "lblVersion", 1.1, true, this));
     texts->addSpacing(8);
     texts->addWidget(
-        Line(QString("Database Version %1\nSQLite 3 Embedded\nCrypted").arg(kDatabaseVersion),
+        Line(QString("Datenbankversion %1\nSQLite 3 eingebettet\nverschlüsselt").arg(kDatabaseVersion),
              "lblDatabase", 1.0, false, this));
     texts->addStretch();
 

@@ -123,7 +123,7 @@ TEST_F(ImportLagerausgangTest, RefusalsKeepTheWindowOpenWithNothingWritten) {
     EXPECT_EQ("Keine gültige Datei\rDie Endung der gewählten Datei ist ungültig.",
               prompter.lastText());
     form->chooseFile(textFile(kCodeA.toUtf8()));
-    EXPECT_EQ("Keine Productcodes gefunden\rEs wurden kein verwertbaren Daten gefunden.",
+    EXPECT_EQ("Keine Produktcodes gefunden\rEs wurden keine verwertbaren Daten gefunden.",
               prompter.lastText());
     EXPECT_EQ("Warnung", prompter.shown.back().caption);
 
