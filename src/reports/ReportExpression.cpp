@@ -313,9 +313,8 @@ QString Evaluate(const Expression& expression, const ValueFormat& format,
             }
             firstValue = false;
             // Sums are exact in 1/10000 units and printed as exactly as their parts.
-            value(FormatAmount(sum, format.number == ValueFormat::None
-                                        ? 0
-                                        : DecimalsOf(format, inputs)));
+            value(FormatAmount(
+                sum, format.number == ValueFormat::None ? 0 : DecimalsOf(format, inputs)));
             break;
         }
         case Segment::Variable: {
@@ -349,11 +348,16 @@ QString Evaluate(const Expression& expression, const ValueFormat& format,
     QString out;
     bool first = true;
     for (const Line& line : lines) {
-        if (line.hasValues && !line.anyValue)
+        if (format.dropEmptyLines && line.hasValues && !line.anyValue)
             continue;
         if (!first)
             out += u'\n';
-        out += line.text;
+        // A value left out at the end of a line leaves no blank behind.
+        QString text = line.text;
+        if (format.dropEmptyLines)
+            while (!text.isEmpty() && text.back().isSpace())
+                text.chop(1);
+        out += text;
         first = false;
     }
     // Blanks around a text (indentation in the file, a value left out) never move it.

@@ -80,10 +80,12 @@ void ScanInputHold::releasePending() {
 
 bool ScanInputHold::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (dynamic_cast<GivenKey*>(event))
-        return false;
+    // Keys given back from an earlier hold are still queued input: while this scan is
+    // stored they wait like any other, or they would be typed onto the stored code.
     if (draining_)
         return drainEvent(watched, event);
+    if (dynamic_cast<GivenKey*>(event))
+        return false;
     if (type == QEvent::KeyRelease)
         return burst_ || !pending_.empty();
     if (type != QEvent::KeyPress)

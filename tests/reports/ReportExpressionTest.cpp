@@ -78,14 +78,12 @@ const ExpressionCase kExpressionCases[] = {
     {"FixedFormatNoGrouping", "[ReportDataset.\"MENGE\"]", "%.3f", "", "", 12345.5, "12345,500"},
     // Amounts print with at least the format's decimals, never fewer than stored.
     {"FormatNeverDropsAStoredDecimal", "[ReportDataset.\"MENGE\"]", "%.0f", "", "", 2.5, "2,5"},
-    {"MengeKeepsAFourthDecimal", "[ReportDataset.\"MENGE\"]", "menge", "", "", 0.0008,
-     "0,0008"},
+    {"MengeKeepsAFourthDecimal", "[ReportDataset.\"MENGE\"]", "menge", "", "", 0.0008, "0,0008"},
     {"NullQuantityPrintsNothing", "[ReportDataset.\"MENGE\"] [ReportDataset.\"EINHEIT\"]", "menge",
      "", "", QVariant(), ""},
     {"MissingUnitInventsNone", "[ReportDataset.\"MENGE\"] [ReportDataset.\"EINHEIT\"]", "menge", "",
      "", 3.0, "3,00"},
-    {"NumericTextFormatted", "[ReportDataset.\"MENGE\"]", "%.1f", "", "", QString("2.25"),
-     "2,25"},
+    {"NumericTextFormatted", "[ReportDataset.\"MENGE\"]", "%.1f", "", "", QString("2.25"), "2,25"},
     {"NameLikeNumberUntouched", "[ReportDataset.\"MENGE\"]", "%.1f", "", "", QString("1e5"), "1e5"},
     {"UnformattedDoubleKeepsDecimals", "[ReportDataset.\"MENGE\"]", "", "", "", 1.5, "1,5"},
     {"IntegerWithoutGrouping", "[ReportDataset.\"MENGE\"]", "", "", "", qint64(123456), "123456"},
@@ -114,7 +112,7 @@ TEST(ExpressionLines, ALineWhoseValuesAreAllEmptyIsLeftOut) {
     EvalContext context;
     context.inputs = &inputs;
     context.row = 0;
-    EXPECT_EQ(Evaluate(text, keep, context), "Bau GmbH\nAusweis-Nr. , ausgestellt am\nEnde");
+    EXPECT_EQ(Evaluate(text, keep, context), "Bau GmbH\nAusweis-Nr. , ausgestellt am \nEnde");
     EXPECT_EQ(Evaluate(text, drop, context), "Bau GmbH\nEnde") << "a line without values stays";
     context.row = 1;
     EXPECT_EQ(Evaluate(text, drop, context), "Bau GmbH\nAusweis-Nr. A-1, ausgestellt am\nEnde")
@@ -132,9 +130,9 @@ TEST(ExpressionSums, AreExactAndPrintAsExactlyAsTheirParts) {
     EvalContext context;
     context.inputs = &inputs;
     context.aggregates = {&fields, sums, 3};
-    EXPECT_EQ(Evaluate(Expression::compile("[SUM(ReportDataset.\"AUSGANG_NEM\")] kg"), nem,
-                       context),
-              "0,0024 kg");
+    EXPECT_EQ(
+        Evaluate(Expression::compile("[SUM(ReportDataset.\"AUSGANG_NEM\")] kg"), nem, context),
+        "0,0024 kg");
 }
 
 TEST(ValueFormatTest, RejectsUnknownFormats) {

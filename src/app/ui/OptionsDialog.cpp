@@ -216,7 +216,7 @@ QWidget* OptionsDialog::defaultsPage() {
     normalize_ = new QCheckBox("Produktcode automatisch &formatieren", page);
     normalize_->setObjectName("dbeNORMALIZE_CODE");
     // A setting of this machine (its loudspeaker), kept in the settings file.
-    scanSounds_ = new QCheckBox("Töne beim &Scannen (gespeichert / abgewiesen)", page);
+    scanSounds_ = new QCheckBox("Töne beim Scannen (gespeichert / abge&wiesen)", page);
     scanSounds_->setObjectName("cbScanSounds");
     scanSounds_->setChecked(ScanSoundsOn());
 

@@ -131,7 +131,8 @@ TEST_F(ImportLagerausgangTest, RefusalsKeepTheWindowOpenWithNothingWritten) {
     auto* add = child<QPushButton>("btnAdd");
     QTest::mouseClick(add, Qt::LeftButton);
     EXPECT_EQ("XML-Export\rDie Erlaubnis des Empfängers ist abgelaufen.\rÜberprüfen Sie die Daten "
-              "des Empfängers.\r\rDirekt bearbeiten?",
+              "des Empfängers.\r\rEmpfänger: Alt GmbH\rErlaubnis gültig bis 12.12.2026\r\r"
+              "Direkt bearbeiten?",
               prompter.lastText());
     EXPECT_EQ(0, count("AUSGANG"));
 

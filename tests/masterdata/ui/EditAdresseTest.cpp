@@ -336,8 +336,11 @@ TEST_F(EditAdresse, AnImpossibleDateBlocksOkAndSaysWhyWhateverIsTicked) {
     auto* reason = child<QLabel>("lblOkReason");
     EXPECT_FALSE(reason->isHidden());
     EXPECT_EQ(reason->text(), "Ungültiges Datum in Erlaubnis gültig bis: 31.02.2027");
+    // The permit's fields are closed while ticked: untick, correct, tick again.
+    child<QCheckBox>("dbeERLAUBNIS_SPRENGG")->click();
     type("dbeERLAUBNIS_GUELTIG_BIS", "");
-    EXPECT_TRUE(okEnabled());
+    child<QCheckBox>("dbeERLAUBNIS_SPRENGG")->click();
+    EXPECT_TRUE(okEnabled()) << reason->text().toStdString();
     EXPECT_TRUE(reason->isHidden());
 }
 

@@ -101,7 +101,7 @@ protected:
         form = std::make_unique<TFormEditScanner>(*dm, kind);
         form->show();
         auto* ok = child<QPushButton>("btnScan");
-        EXPECT_EQ(ok->text(), "Ok");
+        EXPECT_EQ(ok->text(), "&Ok");
         EXPECT_TRUE(ok->isEnabled());
         EXPECT_FALSE(child<QPushButton>("btnClose")->isVisible());
         EXPECT_TRUE(child<QPushButton>("btnCancel")->isVisible());
@@ -450,11 +450,11 @@ protected:
 TEST_F(ScannerBlind, AStoredAndARefusedScanSoundDifferent) {
     chooseAll();
     scan(kCode, true);
-    scan(kCode, true); // the same unit again: refused
+    scan(kCode, true);   // the same unit again: refused
     scan("DE033", true); // too short: refused without a box
     scan("", true);      // Enter on its own: nothing to tell
-    EXPECT_EQ(log.sounds, (std::vector<ScanSound>{ScanSound::Stored, ScanSound::Refused,
-                                                  ScanSound::Refused}));
+    EXPECT_EQ(log.sounds,
+              (std::vector<ScanSound>{ScanSound::Stored, ScanSound::Refused, ScanSound::Refused}));
     EXPECT_EQ(prompter.beeps, 0) << "the system beep is not sounded on top";
 }
 
@@ -499,11 +499,13 @@ TEST_F(ScannerBlind, AChangedBoxEmptiesTheCodeFieldAndAltLettersNeverLandInIt) {
     child<LookupComboBox>("dbeID_LIEFERANT")->selectId(2);
     EXPECT_EQ(code()->text(), "") << "the next scan would be appended to the old code";
     code()->setFocus();
-    QTest::keyClick(code(), Qt::Key_F, Qt::AltModifier); // reaching for "Fertig"
     QTest::keyClick(code(), Qt::Key_Q, Qt::AltModifier); // no button has Alt+Q
-    QTest::keyClicks(code(), kCode);
-    EXPECT_EQ(code()->text(), kCode);
+    EXPECT_EQ(code()->text(), "");
     scan(kCode, true);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LAGER WHERE ID_LIEFERANT=2"), 1);
+    // Reaching for "Fertig" ends scanning; it never types an "f" into the code.
+    QTest::keyClick(code(), Qt::Key_F, Qt::AltModifier);
+    EXPECT_FALSE(code()->text().contains(u'f', Qt::CaseInsensitive));
     EXPECT_EQ(count("SELECT COUNT(*) FROM LAGER WHERE ID_LIEFERANT=2"), 1);
 }
 

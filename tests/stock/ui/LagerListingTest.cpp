@@ -587,8 +587,9 @@ TEST_F(LagerListing, CountsAndStoresStandRightAndF3Searches) {
     }
     bool searched = false;
     WhenModal<QDialog>(
-        listing.get(), [](QDialog* search) { search->reject(); }, &searched, 5000,
-        "FormDBSearch");
-    QTest::keyClick(listing.get(), Qt::Key_F3);
+        listing.get(), [](QDialog* search) { search->reject(); }, &searched, 5000, "FormDBSearch");
+    listing->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(listing.get()));
+    QTest::keyClick(listing->grid(), Qt::Key_F3);
     EXPECT_TRUE(searched);
 }
