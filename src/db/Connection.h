@@ -54,6 +54,9 @@ public:
     // Opens an existing file for reading only; the file is never written to.
     void openReadOnly(const QString& path, const QByteArray& key);
     void close();
+    // How long a statement waits for another connection's lock before it fails (2 s unless
+    // set).
+    void setBusyTimeout(int milliseconds);
     // The settings as the library reports them now.
     ConnectionSettings settings() const;
     bool isOpen() const { return db_ != nullptr; }
