@@ -67,8 +67,8 @@ QDate ParseDate(const QString& text) {
 }
 
 bool ReadDbDate(const QString& text, QDate& date, QTime& time, bool& hasTime) {
-    static const QRegularExpression form(
-        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})(?:[ T](\\d{2}):(\\d{2})(?::(\\d{2})(?:\\.\\d+)?)?)?$"));
+    static const QRegularExpression form(QStringLiteral(
+        "^(\\d{4})-(\\d{2})-(\\d{2})(?:[ T](\\d{2}):(\\d{2})(?::(\\d{2})(?:\\.\\d+)?)?)?$"));
     const QRegularExpressionMatch m = form.match(text.trimmed());
     date = QDate();
     time = QTime();

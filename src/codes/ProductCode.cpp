@@ -253,8 +253,8 @@ QString UnitCodeRefusal(const QString& code, int mode) {
         digits = digits && c >= u'0' && c <= u'9';
         loose = loose || c.isSpace() || c.category() == QChar::Other_Control;
     }
-    const bool gtin = digits && (t.size() == 8 || t.size() == 12 || t.size() == 13 ||
-                                 t.size() == 14);
+    const bool gtin =
+        digits && (t.size() == 8 || t.size() == 12 || t.size() == 13 || t.size() == 14);
     if (!gtin && !(mode == 1 && loose))
         return {};
     return QStringLiteral("%1 ist kein Produktcode einer Einheit (EAN der Verpackung?). Bitte "

@@ -86,7 +86,8 @@ QString RecipientProblemDetails(const TAdressRec& recipient, const QDate& today)
         if (f.kind == Kind::PermitMissing)
             paper += QStringLiteral(": kein Gültigkeitsdatum");
         else if (f.date.valid())
-            paper += QStringLiteral(" gültig bis ") + f.date.date.toString(QStringLiteral("dd.MM.yyyy"));
+            paper +=
+                QStringLiteral(" gültig bis ") + f.date.date.toString(QStringLiteral("dd.MM.yyyy"));
         else
             paper += QStringLiteral(": Datum unlesbar (%1)").arg(f.date.text);
         return QStringLiteral("Empfänger: %1\r%2").arg(recipient.Name, paper);

@@ -219,11 +219,11 @@ public:
             item.keepAspect = fit != "fill";
             return item;
         }
-        checkAttributes(node, {"name",     "x",      "y",           "w",     "h",
-                               "font",     "size",   "min-size",    "bold",  "italic",
-                               "align",    "color",  "fill",        "frame", "width",
-                               "overflow", "format", "date-format", "map",   "visible-if",
-                               "empty-lines"});
+        checkAttributes(node,
+                        {"name", "x",          "y",          "w",        "h",      "font",
+                         "size", "min-size",   "bold",       "italic",   "align",  "color",
+                         "fill", "frame",      "width",      "overflow", "format", "date-format",
+                         "map",  "visible-if", "empty-lines"});
         item.kind = ItemKind::Text;
         item.align = align(node);
         const QString overflow = text(node.attribute("overflow")).toLower();

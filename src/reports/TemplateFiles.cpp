@@ -119,8 +119,7 @@ TemplateStatus CheckTemplate(const QString& reportsDir, const QString& fileName)
         status.state = TemplateState::Broken;
     else if (status.problem.kind == TemplateProblem::Foreign)
         status.state = TemplateState::Foreign;
-    else if (WithoutCarriageReturns(content) ==
-                 WithoutCarriageReturns(DefaultTemplate(fileName)) ||
+    else if (WithoutCarriageReturns(content) == WithoutCarriageReturns(DefaultTemplate(fileName)) ||
              IsFormerDefault(fileName, content))
         status.state = TemplateState::BuiltIn;
     else

@@ -11,7 +11,7 @@ class TDM;
 // What one scan gives: the code, or why there is none.
 struct ScannedCode {
     bool ok = false;
-    QString code;      // normalised and trimmed
+    QString code;       // normalised and trimmed
     bool empty = false; // nothing was scanned
     // The text cannot be a unit's code at all (a package's EAN, a delivery note): the
     // message that tells which label to scan.

@@ -56,10 +56,9 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
     case Qt::TextAlignmentRole: {
         // Numbers stand right, also counts and keys that come without a rule of their own.
         const CellType cell = dataset_.cellType(index.row(), index.column());
-        const bool number =
-            texts_.rightAligned(index.column()) ||
-            (texts_.rule(index.column()) == DisplayRule::Plain &&
-             (cell == CellType::Integer || cell == CellType::Real));
+        const bool number = texts_.rightAligned(index.column()) ||
+                            (texts_.rule(index.column()) == DisplayRule::Plain &&
+                             (cell == CellType::Integer || cell == CellType::Real));
         return int((number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     }
     case MarkedRole:

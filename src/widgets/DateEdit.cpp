@@ -2,7 +2,6 @@
 
 #include "base/Formats.h"
 
-
 namespace tessarel {
 
 DateInput ParseDateInput(const QString& text) {

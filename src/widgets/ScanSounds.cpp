@@ -13,7 +13,6 @@
 
 #include <utility>
 
-
 namespace tessarel {
 
 namespace {

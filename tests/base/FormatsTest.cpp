@@ -60,8 +60,8 @@ namespace {
 struct DateCase {
     const char* name;
     const char* text;
-    bool typed;      // read as typed on screen, else as stored
-    QDate date;      // invalid: refused
+    bool typed; // read as typed on screen, else as stored
+    QDate date; // invalid: refused
     bool time = false;
 };
 void PrintTo(const DateCase& c, std::ostream* os) {
@@ -101,8 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"StoredDate", "2026-12-13", false, QDate(2026, 12, 13)},
         DateCase{"StoredDateTime", "2026-12-13 08:15:00", false, QDate(2026, 12, 13), true},
         DateCase{"StoredWithoutSeconds", "2026-12-13 08:15", false, QDate(2026, 12, 13), true},
-        DateCase{"StoredOlderForm", "2026-12-13T08:15:00.000", false, QDate(2026, 12, 13),
-                 true},
+        DateCase{"StoredOlderForm", "2026-12-13T08:15:00.000", false, QDate(2026, 12, 13), true},
         DateCase{"StoredImpossible", "2026-02-30", false, QDate()},
         DateCase{"StoredBadTime", "2026-12-13 25:00:00", false, QDate()},
         DateCase{"StoredGerman", "13.12.2026", false, QDate()}),

@@ -88,21 +88,18 @@ TEST_P(JunkScanTest, OtherLabelsAreRefusedWithWhatToScanAndNothingIsStored) {
 
 INSTANTIATE_TEST_SUITE_P(
     Labels, JunkScanTest,
-    ::testing::Values(JunkCase{"CartonEan13", "4006381333931", 1, true},
-                      JunkCase{"CartonEan13WithoutNormalising", "4006381333931", 0, true},
-                      JunkCase{"Ean8TooShortForACode", "40123455", 1, true},
-                      JunkCase{"UpcA12", "036000291452", 1, true},
-                      JunkCase{"Gtin14", "14006381333938", 1, true},
-                      JunkCase{"FifteenDigits", "400638133393121", 1, false},
-                      JunkCase{"ElevenDigits", "40063813339", 1, false},
-                      JunkCase{"DeliveryNote", "Lieferschein 4711 XYZ", 1, true},
-                      JunkCase{"DeliveryNoteWithoutNormalising", "Lieferschein 4711 XYZ", 0,
-                               false},
-                      JunkCase{"RawScanWithBlanks",
-                               "90DE033 2508000196207005326240ABC1234567810L123", 1, false},
-                      JunkCase{"ShortForm", "DE0338000196207005326", 1, false},
-                      JunkCase{"RawScan", "90DE0332508000196207005326240ABC1234567810L123", 1,
-                               false}),
+    ::testing::Values(
+        JunkCase{"CartonEan13", "4006381333931", 1, true},
+        JunkCase{"CartonEan13WithoutNormalising", "4006381333931", 0, true},
+        JunkCase{"Ean8TooShortForACode", "40123455", 1, true},
+        JunkCase{"UpcA12", "036000291452", 1, true}, JunkCase{"Gtin14", "14006381333938", 1, true},
+        JunkCase{"FifteenDigits", "400638133393121", 1, false},
+        JunkCase{"ElevenDigits", "40063813339", 1, false},
+        JunkCase{"DeliveryNote", "Lieferschein 4711 XYZ", 1, true},
+        JunkCase{"DeliveryNoteWithoutNormalising", "Lieferschein 4711 XYZ", 0, false},
+        JunkCase{"RawScanWithBlanks", "90DE033 2508000196207005326240ABC1234567810L123", 1, false},
+        JunkCase{"ShortForm", "DE0338000196207005326", 1, false},
+        JunkCase{"RawScan", "90DE0332508000196207005326240ABC1234567810L123", 1, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RefusedReceipt {

@@ -23,8 +23,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QDir>
 #include <QFile>
 #include <QGridLayout>
@@ -32,6 +30,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>

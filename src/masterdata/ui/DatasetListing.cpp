@@ -40,22 +40,26 @@ GridColumns DefaultColumns(tDatasetType kind) {
                   {"MENGE", "Menge", 100},
                   {"NEM", "NEM", 100}};
     else if (kind == tdsVerpackung)
-        fields = {{"EINGANG", "Eingang", 140},          {"VERPACKUNGSCODE", "Verpackungscode", 170},
-                  {"KATEGORIE", "Kategorie", 150},      {"HERSTELLERCODE", "Herstellercode", 130},
-                  {"ARTIKEL", "Artikel", 220},          {"INHALT", "Inhalt", 60},
-                  {"LOSE", "Lose", 50},                 {"LAGER_MENGE", "Menge", 100},
-                  {"LAGER_NEM", "NEM", 100},            {"MENGE", "Menge je Einheit", 120},
+        fields = {{"EINGANG", "Eingang", 140},
+                  {"VERPACKUNGSCODE", "Verpackungscode", 170},
+                  {"KATEGORIE", "Kategorie", 150},
+                  {"HERSTELLERCODE", "Herstellercode", 130},
+                  {"ARTIKEL", "Artikel", 220},
+                  {"INHALT", "Inhalt", 60},
+                  {"LOSE", "Lose", 50},
+                  {"LAGER_MENGE", "Menge", 100},
+                  {"LAGER_NEM", "NEM", 100},
+                  {"MENGE", "Menge je Einheit", 120},
                   {"NEM", "NEM je Einheit", 110}};
     else
-        fields = {{"ID", "ID", 50},         {"NAME", "Name", 210}, {"STRASSE", "Straße", 170},
-                  {"PLZ", "PLZ", 60},       {"ORT", "Ort", 150},   {"LAND", "Land", 120}};
+        fields = {{"ID", "ID", 50},   {"NAME", "Name", 210}, {"STRASSE", "Straße", 170},
+                  {"PLZ", "PLZ", 60}, {"ORT", "Ort", 150},   {"LAND", "Land", 120}};
     // A storekeeper keeps a store: which one belongs in his list.
     if (kind == tdsLagerverwalter)
         fields.insert(fields.begin() + 2, {"LAGER", "Lager", 60});
     GridColumns columns;
     for (const auto& [field, title, width] : fields)
-        columns.push_back(
-            {QString::fromLatin1(field), QString::fromUtf8(title), width, true});
+        columns.push_back({QString::fromLatin1(field), QString::fromUtf8(title), width, true});
     return columns;
 }
 

@@ -13,10 +13,10 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
 
@@ -65,11 +65,11 @@ MasterEditor::MasterEditor(TDM& dm, tDatasetType kind, tActionType action,
     inserting_ = dataset_.state() == DatasetState::Insert;
     const QString verb = inserting_ ? QStringLiteral("hinzufügen") : QStringLiteral("bearbeiten");
     setWindowTitle(QStringLiteral("%1 %2").arg(nameSingle_, verb));
-    header_ = new DialogHeader(
-        QStringLiteral("%1 %2").arg(nameSingle_, verb) + ImportExportSuffix(action),
-        QStringLiteral("In diesem Dialog können Sie %1 %2 %3")
-            .arg(infoArticle, Accusative(nameSingle_), verb),
-        GetIconNr(kind), QColor(0xea, 0xf1, 0xf8), this);
+    header_ = new DialogHeader(QStringLiteral("%1 %2").arg(nameSingle_, verb) +
+                                   ImportExportSuffix(action),
+                               QStringLiteral("In diesem Dialog können Sie %1 %2 %3")
+                                   .arg(infoArticle, Accusative(nameSingle_), verb),
+                               GetIconNr(kind), QColor(0xea, 0xf1, 0xf8), this);
     headerText_ = header_->findChild<QLabel*>("lblHeaderLine");
     headerInfo_ = header_->findChild<QLabel*>("lblHeaderInfo");
     if (headerText_)

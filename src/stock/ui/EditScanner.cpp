@@ -296,10 +296,9 @@ void TFormEditScanner::closeEvent(QCloseEvent* event) {
     const QString code = code_->text().trimmed();
     if (!editing_ && !code.isEmpty() && code != lastStored_.trimmed() &&
         !AskYesNo(QStringLiteral("Bestätigung"),
-                  headerText_ +
-                      QStringLiteral("\r\rDer Produktcode %1 wurde nicht gespeichert.\r\r"
-                                     "Dialog trotzdem schließen?")
-                          .arg(code),
+                  headerText_ + QStringLiteral("\r\rDer Produktcode %1 wurde nicht gespeichert.\r\r"
+                                               "Dialog trotzdem schließen?")
+                                    .arg(code),
                   0, mtWarning)) {
         event->ignore();
         return;

@@ -91,8 +91,7 @@ const char* const kStoreEntries[] = {"Alle Lager", "Lager1", "Lager2", "Lager3",
 
 // The store button's text: the chosen entry, always with Alt+L.
 QString StoreButtonText(int tag) {
-    return tag == kAllStores ? QStringLiteral("Alle &Lager")
-                             : QStringLiteral("&Lager%1").arg(tag);
+    return tag == kAllStores ? QStringLiteral("Alle &Lager") : QStringLiteral("&Lager%1").arg(tag);
 }
 
 QString Question(const QString& nameSingle, const char* text) {
@@ -181,10 +180,10 @@ TFormDBLagerListing::TFormDBLagerListing(TDM& dm, tDatasetType kind, int package
     // The buttons show the action's icon text: there, with an Alt letter each, unique in
     // the window.
     const std::pair<QAction*, const char*> mnemonics[] = {
-        {aAusbuchen_, "Aus&buchen"},         {aPrintAusgabeschein_, "Ausgabe&schein"},
-        {aPrintVerbrauch_, "&Verbrauch"},    {aXMLExport_, "&XML-Export"},
-        {aPrintLager_, "&Drucken"},          {aPrintLagereingang_, "&Drucken"},
-        {aPrintLagerausgang_, "&Drucken"},   {aXMLImport_, "XML-&Import"}};
+        {aAusbuchen_, "Aus&buchen"},       {aPrintAusgabeschein_, "Ausgabe&schein"},
+        {aPrintVerbrauch_, "&Verbrauch"},  {aXMLExport_, "&XML-Export"},
+        {aPrintLager_, "&Drucken"},        {aPrintLagereingang_, "&Drucken"},
+        {aPrintLagerausgang_, "&Drucken"}, {aXMLImport_, "XML-&Import"}};
     for (const auto& [a, text] : mnemonics)
         a->setIconText(QString::fromUtf8(text));
     aSelectLager_->setIconText(StoreButtonText(kAllStores));
@@ -294,9 +293,9 @@ QToolButton* TFormDBLagerListing::headerButton(const char* name) {
 
 QWidget* TFormDBLagerListing::buildStockHeader() {
     // The heading says what the window holds.
-    const QString line = FID_Verpackung > 0
-                             ? QStringLiteral("%1 der Verpackung %2").arg(FNamePath, FVerpackungscode)
-                             : FNamePath;
+    const QString line =
+        FID_Verpackung > 0 ? QStringLiteral("%1 der Verpackung %2").arg(FNamePath, FVerpackungscode)
+                           : FNamePath;
     DialogHeader* header = buildHeader(line, FMsgInfo.arg(FNamePath),
                                        FID_Verpackung > 0 ? kPackageIcon : GetIconNr(FDatasetType));
     if (auto* img = header->findChild<QLabel*>("imgHeader"))

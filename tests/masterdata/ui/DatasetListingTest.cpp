@@ -253,8 +253,7 @@ QStringList Titles(DBGrid& grid) {
 TEST_F(Listing, ColumnsHaveGermanTitlesWidthsThatFitAndTheStorekeepersStore) {
     open(tdsLagerverwalter);
     DBGrid& grid = *listing->grid();
-    EXPECT_EQ(Titles(grid),
-              (QStringList{"ID", "Name", "Lager", "Straße", "PLZ", "Ort", "Land"}));
+    EXPECT_EQ(Titles(grid), (QStringList{"ID", "Name", "Lager", "Straße", "PLZ", "Ort", "Land"}));
     const QFontMetrics metrics(grid.horizontalHeader()->font());
     for (const GridColumn& c : grid.columns())
         EXPECT_GE(c.width, metrics.horizontalAdvance(c.title) + 12) << c.field.toStdString();
