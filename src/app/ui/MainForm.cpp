@@ -16,6 +16,7 @@
 #include "masterdata/ui/DatasetListing.h"
 #include "stock/ui/LagerListing.h"
 #include "widgets/ButtonRow.h"
+#include "widgets/HelpWindow.h"
 #include "widgets/PictureList.h"
 #include "widgets/WindowPlacement.h"
 
@@ -24,14 +25,11 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -89,31 +87,7 @@ void DefaultListing(QWidget* owner, TDM& dm, tDatasetType kind) {
                    0, mtInformation);
 }
 
-// Whether a web page can be shown at all. On Linux the desktop's opener reports success as
-// soon as it has started, also when no browser is there to show the page.
-bool BrowserAvailable() {
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    if (!qEnvironmentVariableIsEmpty("BROWSER"))
-        return true;
-    if (QStandardPaths::findExecutable("xdg-open").isEmpty())
-        return false;
-    QProcess query;
-    query.start("xdg-mime", {"query", "default", "text/html"});
-    if (query.waitForFinished(3000) && !query.readAllStandardOutput().trimmed().isEmpty())
-        return true;
-    for (const char* browser : {"x-www-browser", "firefox", "firefox-esr", "chromium",
-                                "google-chrome", "epiphany-browser", "konqueror", "falkon"})
-        if (!QStandardPaths::findExecutable(QString::fromLatin1(browser)).isEmpty())
-            return true;
-    return false;
-#else
-    return true;
-#endif
-}
-
 bool OpenWithDesktop(const QString& path) {
-    if (path.endsWith(".html", Qt::CaseInsensitive) && !BrowserAvailable())
-        return false;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
@@ -179,15 +153,8 @@ TMainForm::TMainForm(TDM& dm, QWidget* parent)
     });
     connect(aBackup, &QAction::triggered, this, &TMainForm::backupExecute);
     connect(aRestore, &QAction::triggered, this, &TMainForm::restoreExecute);
-    connect(aHelp, &QAction::triggered, this, [this] {
-        guarded([this] {
-            openOrComplain(WriteHelpPage(), "Onlinehilfe kann nicht geöffnet werden\r\rDie "
-                                            "Hilfeseite %1 konnte nicht im Webbrowser geöffnet "
-                                            "werden. Ist auf diesem Rechner kein Webbrowser "
-                                            "eingerichtet, öffnen Sie die Datei bitte mit einem "
-                                            "anderen Programm.");
-        });
-    });
+    connect(aHelp, &QAction::triggered, this,
+            [this] { guarded([this] { ShowHelp(this, kHelpOverview); }); });
     connect(aAbout, &QAction::triggered, this, [this] { guarded([this] { ShowAbout(this); }); });
     connect(aExit, &QAction::triggered, this, &QWidget::close);
     // The maintenance short cuts change files of the data folder, so they wait for a
@@ -370,19 +337,6 @@ void TMainForm::openFolder(const QString& dir) {
 void TMainForm::openOrComplain(const QString& path, const QString& failure) {
     if (!openExternal(path))
         ShowMessageBox("Fehler", failure.arg(QDir::toNativeSeparators(path)), 0, mtError);
-}
-
-QString TMainForm::WriteHelpPage() {
-    EnsureResources();
-    const QString dir = Paths().tempDir + "/Hilfe";
-    QDir().mkpath(dir);
-    const QString path = dir + "/index.html";
-    QFile in(":/help/index.html");
-    QFile out(path);
-    // Written, not copied: a copy of a resource file comes out read-only.
-    if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        out.write(in.readAll());
-    return path;
 }
 
 void TMainForm::paintEvent(QPaintEvent*) {
