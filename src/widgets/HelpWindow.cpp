@@ -42,7 +42,10 @@ const char* OwnPage(const QWidget* window) {
     const QString name = window->objectName();
     const QString title = window->windowTitle();
     for (const HelpPageEntry& e : HelpPageMap())
-        if (name == QLatin1String(e.window) && title.startsWith(QString::fromUtf8(e.title)))
+        // An entry without a title takes any, an unset one included (a null title starts
+        // with nothing, not even with "").
+        if (name == QLatin1String(e.window) &&
+            (!*e.title || title.startsWith(QString::fromUtf8(e.title))))
             return e.page;
     return nullptr;
 }

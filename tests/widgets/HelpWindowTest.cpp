@@ -36,9 +36,10 @@ void ExpectTarget(const QString& target, const QString& from) {
     const QString page = file.isEmpty() ? from : file;
     ASSERT_TRUE(QFile::exists(":/help/" + page))
         << from.toStdString() << " -> " << target.toStdString();
-    if (hash >= 0)
+    if (hash >= 0) {
         EXPECT_TRUE(PageText(page).contains("name=\"" + target.mid(hash + 1) + "\""))
             << from.toStdString() << " -> " << target.toStdString();
+    }
 }
 
 TEST(HelpPages, EveryPageOfTheMapAndEveryLinkPictureAndStyleSheetExists) {
@@ -64,8 +65,9 @@ TEST(HelpPages, EveryPageOfTheMapAndEveryLinkPictureAndStyleSheetExists) {
                 shownPictures << target;
         }
         // The table of contents leads to every page.
-        if (page != kHelpOverview)
+        if (page != kHelpOverview) {
             EXPECT_TRUE(overview.contains("href=\"" + page)) << page.toStdString();
+        }
     }
     for (const QString& picture : QDir(":/help/bilder").entryList(QDir::Files))
         EXPECT_TRUE(shownPictures.contains("bilder/" + picture)) << picture.toStdString();

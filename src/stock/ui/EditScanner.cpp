@@ -12,6 +12,7 @@
 #include "masterdata/ui/MasterEditor.h"
 #include "stock/Issue.h"
 #include "stock/Receipt.h"
+#include "stock/StoredCodes.h"
 #include "widgets/DialogHeader.h"
 #include "widgets/LookupComboBox.h"
 #include "widgets/ScanInputHold.h"
@@ -359,7 +360,16 @@ TFormEditScanner::Outcome TFormEditScanner::scanOnce() {
     try {
         if (editing_ && issuing_)
             return updateIssue() ? Outcome::Stored : Outcome::Nothing;
-        const ScannedCode scanned = ReadScannedCode(code_->text());
+        // An issue may name a stored code as it stands (typed from a printed list); a
+        // receipt's scan is always normalised.
+        ScannedCode scanned;
+        const QString typed = code_->text().trimmed();
+        if (issuing_ && !typed.isEmpty() && StoredCodeLookup(dm_).contains(typed)) {
+            scanned.ok = true;
+            scanned.code = typed;
+        } else {
+            scanned = ReadScannedCode(code_->text());
+        }
         if (!scanned.refusal.isEmpty())
             reportError_ = [text = headerText_ + "\r\r" + scanned.refusal] {
                 ShowMessageBox(QStringLiteral("Fehler"), text, 0, mtError);
