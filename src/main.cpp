@@ -13,6 +13,7 @@
 #include "masterdata/ui/DatasetListing.h"
 #include "reports/TemplateFiles.h"
 #include "widgets/HelpWindow.h"
+#include "widgets/KeyboardRules.h"
 #include "widgets/PictureList.h"
 
 #include <QApplication>
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
     if (qtTexts.load(QLocale(QLocale::German, QLocale::Germany), "qtbase", "_",
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&qtTexts);
+    InstallKeyboardRules(&app);
 
     // Before anything else: a second copy must not even write the settings file.
     SingleInstance instance;
@@ -75,7 +77,7 @@ int main(int argc, char** argv) {
             // A template folder that cannot be written is no reason not to start: printing
             // then uses the built-in copy and says so.
             try {
-                report::InstallMissingTemplates(Paths().reportsDir);
+                report::InstallTemplates(Paths().reportsDir);
             } catch (const std::exception&) {
             }
             ShowSplash();

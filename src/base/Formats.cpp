@@ -1,6 +1,9 @@
 #include "base/Formats.h"
 
+#include "base/Clock.h"
+
 #include <QLocale>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -44,26 +47,62 @@ std::optional<double> ParseFloat(const QString& text) {
     return value;
 }
 
+QDate ParseTypedDate(const QString& text, const QDate& today) {
+    static const QRegularExpression form(
+        QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{2}|\\d{4})$"));
+    const QRegularExpressionMatch m = form.match(text.trimmed());
+    if (!m.hasMatch())
+        return {};
+    int year = m.captured(3).toInt();
+    if (m.capturedLength(3) == 2) {
+        year += 2000;
+        if (year > today.year() + 10)
+            year -= 100;
+    }
+    return QDate(year, m.captured(2).toInt(), m.captured(1).toInt());
+}
+
 QDate ParseDate(const QString& text) {
-    return QDate::fromString(text.trimmed(), QStringLiteral("d.M.yyyy"));
+    return ParseTypedDate(text, CurrentClock().today());
+}
+
+bool ReadDbDate(const QString& text, QDate& date, QTime& time, bool& hasTime) {
+    static const QRegularExpression form(QStringLiteral(
+        "^(\\d{4})-(\\d{2})-(\\d{2})(?:[ T](\\d{2}):(\\d{2})(?::(\\d{2})(?:\\.\\d+)?)?)?$"));
+    const QRegularExpressionMatch m = form.match(text.trimmed());
+    date = QDate();
+    time = QTime();
+    hasTime = false;
+    if (!m.hasMatch())
+        return false;
+    date = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    hasTime = m.capturedLength(4) > 0;
+    if (hasTime)
+        time = QTime(m.captured(4).toInt(), m.captured(5).toInt(),
+                     m.capturedLength(6) > 0 ? m.captured(6).toInt() : 0);
+    if (date.isValid() && (!hasTime || time.isValid()))
+        return true;
+    date = QDate();
+    time = QTime();
+    hasTime = false;
+    return false;
 }
 
 QDateTime ParseDbDateTime(const QString& text) {
-    const QString t = text.trimmed();
-    const QDateTime stored = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    if (stored.isValid() || !t.contains(u'T'))
-        return stored;
-    // Older versions wrote "2024-03-05T10:00:00.000"; no zone was ever stored.
-    QDateTime old = QDateTime::fromString(t, Qt::ISODateWithMs);
-    if (old.isValid())
-        old.setTimeSpec(Qt::LocalTime);
-    return old;
+    QDate date;
+    QTime time;
+    bool hasTime = false;
+    // No zone was ever stored: the times are the machine's.
+    if (!ReadDbDate(text, date, time, hasTime) || !hasTime)
+        return {};
+    return QDateTime(date, time);
 }
 
 QDate ParseDbDate(const QString& text) {
-    const QString t = text.trimmed();
-    const QDate date = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
-    return date.isValid() ? date : ParseDbDateTime(t).date();
+    QDate date;
+    QTime time;
+    bool hasTime = false;
+    return ReadDbDate(text, date, time, hasTime) ? date : QDate();
 }
 
 } // namespace tessarel

@@ -20,10 +20,11 @@ struct GridLayout {
     const char16_t* columns; // field:width in position order
 };
 
-// The listing windows' grid layouts as shipped; a reset brings them back.
+// The listing windows' grid layouts as shipped; a reset brings them back. Their titles are
+// the field names, which the grids show as their German default titles.
 constexpr GridLayout kDefaultGrids[] = {
     {u"FormSprengmittel\\TFormDBDatasetListingDBGrid",
-     u"ID:50,KATEGORIE:90,HERSTELLERCODE:100,ARTIKEL:160,MENGE:64,NEM:64"},
+     u"ID:50,KATEGORIE:150,HERSTELLERCODE:130,ARTIKEL:260,MENGE:100,NEM:100"},
     {u"FormLagereingänge\\TFormDBLagerListingDBGrid",
      u"ID:50,EINGANG:112,PRODUKTCODE:140,KATEGORIE:90,HERSTELLERCODE:100,ARTIKEL:160,"
      u"LAGER_MENGE:76,LAGER_NEM:64,MENGE:64,NEM:64"},
@@ -31,17 +32,17 @@ constexpr GridLayout kDefaultGrids[] = {
      u"KATEGORIE:90,HERSTELLERCODE:100,ARTIKEL:160,BESTAND:50,LOSE:50,LAGER_MENGE:76,"
      u"LAGER_NEM:64,MENGE:64,NEM:64"},
     {u"FormVerpackungen\\TFormDBDatasetListingDBGrid",
-     u"EINGANG:112,VERPACKUNGSCODE:120,KATEGORIE:90,HERSTELLERCODE:100,ARTIKEL:160,INHALT:50,"
-     u"LOSE:50,LAGER_MENGE:76,LAGER_NEM:64,MENGE:64,NEM:64"},
+     u"EINGANG:140,VERPACKUNGSCODE:170,KATEGORIE:150,HERSTELLERCODE:130,ARTIKEL:220,INHALT:60,"
+     u"LOSE:50,LAGER_MENGE:100,LAGER_NEM:100,MENGE:120,NEM:110"},
     {u"FormLagerausgänge\\TFormDBLagerListingDBGrid",
      u"ID:50,AUSGANG:112,PRODUKTCODE:140,KATEGORIE:90,HERSTELLERCODE:100,ARTIKEL:160,"
      u"AUSGANG_MENGE:94,AUSGANG_NEM:79,AUSGEBER:150,EMPFAENGER:150"},
     {u"FormLagerverwalter\\TFormDBDatasetListingDBGrid",
-     u"ID:50,NAME:150,STRASSE:150,PLZ:50,ORT:140,LAND:120"},
+     u"ID:50,NAME:210,LAGER:60,STRASSE:170,PLZ:60,ORT:150,LAND:120"},
     {u"FormLieferanten\\TFormDBDatasetListingDBGrid",
-     u"ID:50,NAME:150,STRASSE:150,PLZ:50,ORT:140,LAND:120"},
+     u"ID:50,NAME:210,STRASSE:170,PLZ:60,ORT:150,LAND:120"},
     {u"FormEmpfänger\\TFormDBDatasetListingDBGrid",
-     u"ID:50,NAME:150,STRASSE:150,PLZ:50,ORT:140,LAND:120"},
+     u"ID:50,NAME:210,STRASSE:170,PLZ:60,ORT:150,LAND:120"},
 };
 
 std::optional<IniFile> appSettings;

@@ -6,6 +6,7 @@
 #include "db/Connection.h"
 #include "db/TDM.h"
 #include "reports/ReportRun.h"
+#include "stock/LagerViews.h"
 
 #include <QFileInfo>
 
@@ -127,22 +128,10 @@ std::optional<ReportArgs> Parse(QStringList args, QString& error) {
     return r;
 }
 
-// The listing's dataset in the view the window would show.
+// The listing's dataset in the view the window would show, through the listing's own path.
 void OpenListView(TDM& dm, tDatasetType kind, int view, int store) {
     Dataset* ds = dm.GetDataSet(kind);
-    ds->close();
-    if (kind == tdsLagereingang) {
-        static const char* const where[] = {"WHERE LAGER_NEM>0", "WHERE LAGER_NEM=0", ""};
-        ds->setMacro("WHERE", where[view]);
-    } else if (kind == tdsLagerausgang) {
-        static const char* const where[] = {"WHERE GEBUCHT=0", "WHERE GEBUCHT=1", ""};
-        ds->setMacro("WHERE", where[view]);
-    } else {
-        ds->setMacro("WHERE", store > 0
-                                  ? QStringLiteral("WHERE LAGER_NEM>0 AND lv.LAGER=%1").arg(store)
-                                  : QStringLiteral("WHERE LAGER_NEM>0"));
-        ds->setMacro("GROUPBY", "GROUP BY we.ID_SPRENGMITTEL");
-    }
+    ApplyLagerView(*ds, LagerViewOf(kind, view, store));
     ds->open();
 }
 

@@ -29,7 +29,8 @@ const char* const kReceiveHelp =
     "Aufruf: tessarel-cli receive --storekeeper ID --supplier ID --article ID [SCAN...]\n"
     "Lagereingang je Scan (ohne SCAN: je Zeile der Eingabe), jeder in eigener Transaktion,\n"
     "normalisiert wie eingestellt; der Rohscan kommt in die Scandatei.\n"
-    "Ausgabe: OK<TAB>LAGER.ID<TAB>Code, REJECTED<TAB>Scan oder ERROR<TAB>Code<TAB>Meldung.";
+    "Ausgabe: OK<TAB>LAGER.ID<TAB>Code, REJECTED<TAB>Scan[<TAB>Grund]\n"
+    "oder ERROR<TAB>Code<TAB>Meldung.";
 const char* const kIssueHelp =
     "Aufruf: tessarel-cli issue --issuer ID --recipient ID [--reason TEXT] [--packages]\n"
     "                           [[--quantity MENGE] CODE...]\n"
@@ -67,6 +68,14 @@ QString Field(const QString& text) {
 
 QString Line(const QStringList& fields) {
     return fields.join(u'\t');
+}
+
+// A refused scan, with the reason where the text is no unit's code at all.
+QStringList RejectedFields(const QString& raw, const QString& refusal) {
+    QStringList fields{"REJECTED", Field(raw)};
+    if (!refusal.isEmpty())
+        fields << Message(refusal);
+    return fields;
 }
 
 // The items of standard input: one per line, trailing CR dropped, blank lines skipped.
@@ -241,9 +250,9 @@ bool IssueItem(TDM& dm, const IssueArgs& a, const IssueItemArg& item, const Stoc
         }
         part = parsed.value;
     }
-    QString code;
-    if (!StoredOrScannedCode(dm, raw, code)) {
-        output.out(Line({"REJECTED", Field(raw)}));
+    QString code, refusal;
+    if (!StoredOrScannedCode(dm, raw, code, &refusal)) {
+        output.out(Line(RejectedFields(raw, refusal)));
         return false;
     }
     try {
@@ -389,8 +398,9 @@ int RunReceive(TDM& dm, const QStringList& args, std::istream& in, const StockOu
     for (const QString& raw : a->scans.isEmpty() ? ReadItems(in) : a->scans) {
         QString code;
         try {
-            if (!NormalizeScannedCode(raw, code)) {
-                output.out(Line({"REJECTED", Field(raw)}));
+            QString refusal;
+            if (!NormalizeScannedCode(raw, code, &refusal)) {
+                output.out(Line(RejectedFields(raw, refusal)));
                 allStored = false;
                 continue;
             }

@@ -245,6 +245,23 @@ NormalizedScan NormalizeScan(const QString& scan, int mode) {
     return r;
 }
 
+QString UnitCodeRefusal(const QString& code, int mode) {
+    const QString t = code.trimmed();
+    bool digits = !t.isEmpty();
+    bool loose = false;
+    for (const QChar c : t) {
+        digits = digits && c >= u'0' && c <= u'9';
+        loose = loose || c.isSpace() || c.category() == QChar::Other_Control;
+    }
+    const bool gtin =
+        digits && (t.size() == 8 || t.size() == 12 || t.size() == 13 || t.size() == 14);
+    if (!gtin && !(mode == 1 && loose))
+        return {};
+    return QStringLiteral("%1 ist kein Produktcode einer Einheit (EAN der Verpackung?). Bitte "
+                          "den DataMatrix-Code der Einheit scannen.")
+        .arg(t);
+}
+
 void AppendScanLog(const QString& logFile, const QString& scan) {
     QFile file(logFile);
     const QByteArray line = scan.toUtf8() + "\r\n";

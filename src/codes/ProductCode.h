@@ -28,6 +28,12 @@ NormalizedScan NormalizeScan(const QString& scan, int mode);
 bool NormalizeCode(QString& aCode, QString& aHerstellercode, int aNormalizeCode, bool DoBeep,
                    bool DoSave);
 
+// Why a text cannot be the code of a unit, empty when it may be one: only digits with the
+// length of a GTIN (8, 12, 13 or 14: the EAN of a carton or package) or, when mode is 1,
+// a blank or a control character (a delivery note's barcode, a label's text). Such a scan
+// would otherwise be stored as a unit that does not exist while the real one is missing.
+QString UnitCodeRefusal(const QString& code, int mode);
+
 // Appends one raw scan as a UTF-8 line with CR LF to the log file, creating the file
 // when missing (not its folder). Throws TessarelError on any failure.
 void AppendScanLog(const QString& logFile, const QString& scan);

@@ -76,6 +76,9 @@ public:
     virtual bool rowsWritten(int done, int total) = 0;
     // All rows are out; the file is being completed ("Datei wird geschrieben").
     virtual void writingFile() {}
+    // The run is over, written or not: a progress window closes before the outcome is told,
+    // so it never stands over the question that follows.
+    virtual void finished() {}
 };
 
 struct ExportResult {

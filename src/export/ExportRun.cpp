@@ -91,16 +91,21 @@ bool DoExport(const ExportListing& listing, ExportChoices& choices) {
         return false;
     }
     ExportResult result;
+    ExportProgress* progress = choices.progress();
     try {
         WaitCursor wait;
-        result = WriteExport(dataset, request, choices.progress());
+        result = WriteExport(dataset, request, progress);
     } catch (const TessarelError& e) {
+        if (progress)
+            progress->finished();
         ShowMessageBox(
             QStringLiteral("Fehler"),
             QStringLiteral("Datenexport nicht möglich\r\r%1\r\r%2").arg(fileName, e.message()), 0,
             mtError);
         return false;
     }
+    if (progress)
+        progress->finished();
     if (result.cancelled)
         return false;
     QString saved = QStringLiteral("%1 erfolgreich gespeichert.").arg(fileName);

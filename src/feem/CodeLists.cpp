@@ -340,7 +340,7 @@ QStringList CodesFromTexts(const QStringList& texts, int normalizeMode,
             continue;
         // A blank (any Unicode space) inside the text can end up at the edge of what the
         // rules cut out: that is no product code, and trimming it would make a wrong one.
-        if (s.size() > 15 && s == s.trimmed())
+        if (s.size() > 15 && s == s.trimmed() && UnitCodeRefusal(s, normalizeMode).isEmpty())
             codes << s;
     }
     return codes;

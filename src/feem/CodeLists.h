@@ -19,7 +19,7 @@ IssueFileKind IssueFileKindOf(const QString& path);
 inline constexpr const char* kInvalidFileText =
     "Keine gültige Datei\r\rDie Endung der gewählten Datei ist ungültig.";
 inline constexpr const char* kNoCodesFoundText =
-    "Keine Productcodes gefunden\r\rEs wurden kein verwertbaren Daten gefunden.";
+    "Keine Produktcodes gefunden\r\rEs wurden keine verwertbaren Daten gefunden.";
 
 // A list file larger than this is no list of scans.
 inline constexpr std::int64_t kMaxCodeListBytes = std::int64_t(64) * 1024 * 1024;

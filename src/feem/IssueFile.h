@@ -32,7 +32,7 @@ public:
 
 // Reads the file by its kind. Refusals throw the program's text: an unknown extension,
 // a file that cannot be read, a delivery file the reader refuses (FeemDeclined when the
-// user declined a question), a list without usable codes ("Keine Productcodes
+// user declined a question), a list without usable codes ("Keine Produktcodes
 // gefunden"). A zip is unpacked into unpackFolder.
 IssueFile ReadIssueFile(TDM& dm, const QString& path, FeemReadPolicy& policy,
                         const QString& unpackFolder);

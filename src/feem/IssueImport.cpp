@@ -111,7 +111,7 @@ std::vector<IssueImportRow> Book(TDM& dm, const IssueFileCodes& codes, int issue
             QStringLiteral("Keine Produktcodes anhand der Daten im Lagereingang gefunden.")));
     if (size_t(inStock) != found.size())
         throw TessarelError(Refused(QStringLiteral(
-            "Mindestens ein Productcode anhand der Daten nicht im Lagereingang gefunden.")));
+            "Mindestens ein Produktcode wurde anhand der Daten nicht im Lagereingang gefunden.")));
     for (const Found& f : found)
         if (f.issued || f.menge <= 0)
             throw TessarelError(
@@ -149,7 +149,7 @@ std::vector<IssueImportRow> Book(TDM& dm, const IssueFileCodes& codes, int issue
     }
     if (rows.size() != found.size())
         throw TessarelError(
-            QStringLiteral("Nicht alle Produktcodes konnten den Lagerausgang hinzugefügt werden."));
+            QStringLiteral("Nicht alle Produktcodes konnten dem Lagerausgang hinzugefügt werden."));
     if (!options.dryRun)
         transaction.commit();
     return rows;

@@ -42,9 +42,14 @@ DisplayRule DisplayRuleFor(const Dataset& dataset, int column) {
 }
 
 void DisplayTexts::build(const Dataset& dataset, int decimalsMenge, int decimalsNem) {
+    // Counts and store numbers are numbers whatever type an expression column reports.
+    static const QStringList kNumbers{"LAGER", "BESTAND", "LOSE", "INHALT"};
     rules_.clear();
-    for (int c = 0; c < dataset.fieldCount(); ++c)
+    numbers_.clear();
+    for (int c = 0; c < dataset.fieldCount(); ++c) {
         rules_.push_back(DisplayRuleFor(dataset, c));
+        numbers_.push_back(kNumbers.contains(dataset.fieldName(c), Qt::CaseInsensitive));
+    }
     unitColumn_ = dataset.fieldIndex("EINHEIT");
     decimalsMenge_ = std::clamp(decimalsMenge, 0, 4);
     decimalsNem_ = std::clamp(decimalsNem, 0, 4);
@@ -52,6 +57,7 @@ void DisplayTexts::build(const Dataset& dataset, int decimalsMenge, int decimals
 
 void DisplayTexts::clear() {
     rules_.clear();
+    numbers_.clear();
     unitColumn_ = -1;
 }
 
@@ -60,6 +66,8 @@ DisplayRule DisplayTexts::rule(int column) const {
 }
 
 bool DisplayTexts::rightAligned(int column) const {
+    if (column >= 0 && column < int(numbers_.size()) && numbers_[size_t(column)])
+        return true;
     const DisplayRule r = rule(column);
     return r == DisplayRule::Quantity || r == DisplayRule::Whole || r == DisplayRule::Mass;
 }

@@ -30,6 +30,7 @@ public:
 
 private:
     std::vector<DisplayRule> rules_;
+    std::vector<bool> numbers_; // columns that hold a count or a store number
     int unitColumn_ = -1;
     int decimalsMenge_ = 3;
     int decimalsNem_ = 3;

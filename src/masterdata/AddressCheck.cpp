@@ -30,8 +30,15 @@ void ReadableDate(const char* field, const DateValue& date, QList<FieldProblem>&
 
 void CheckPermit(const AddressInput& in, const QDate& today, AddressCheck& r) {
     r.permitControlsEnabled = !in.exempt;
-    if (in.exempt)
-        return; // the permit's controls are disabled and their values left as they are
+    if (in.exempt) {
+        // The permit's values are left as they are, but a date that is no date would be
+        // stored as an empty one: it blocks Ok like anywhere else.
+        ReadableDate("ERLAUBNIS_AUSGESTELLT_AM", in.erlaubnisAusgestelltAm, r.problems);
+        ReadableDate("ERLAUBNIS_GUELTIG_BIS", in.erlaubnisGueltigBis, r.problems);
+        r.falseErlaubnis_ausgestellt_am = in.erlaubnisAusgestelltAm.invalid();
+        r.falseErlaubnis_gueltig_bis = in.erlaubnisGueltigBis.invalid();
+        return;
+    }
     const DateValue& from = in.erlaubnisAusgestelltAm;
     const DateValue& until = in.erlaubnisGueltigBis;
     Required("ERLAUBNIS", in.erlaubnis, r.problems);

@@ -1,6 +1,6 @@
 #include "masterdata/DateValue.h"
 
-#include <QRegularExpression>
+#include "base/Formats.h"
 
 namespace tessarel {
 
@@ -18,23 +18,15 @@ DateValue Judge(const QString& text, const QDate& date) {
     return v;
 }
 
-// Day, month and year from "d.m.yyyy"; an invalid date when the text has another form.
-QDate GermanDate(const QString& text) {
-    static const QRegularExpression form(QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4})$"));
-    const auto m = form.match(text);
-    if (!m.hasMatch())
-        return {};
-    return QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
-}
-
-// "yyyy-mm-dd", optionally followed by a time of day.
+// "yyyy-mm-dd", with a time of day only where allowed; the program's one reader of stored
+// dates decides the forms.
 QDate IsoDate(const QString& text, bool timeAllowed) {
-    static const QRegularExpression form(
-        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})( \\d{2}:\\d{2}(:\\d{2}(\\.\\d+)?)?)?$"));
-    const auto m = form.match(text);
-    if (!m.hasMatch() || (!timeAllowed && m.capturedLength(4) > 0))
+    QDate date;
+    QTime time;
+    bool hasTime = false;
+    if (!ReadDbDate(text, date, time, hasTime) || (hasTime && !timeAllowed))
         return {};
-    return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    return date;
 }
 
 } // namespace
@@ -47,14 +39,16 @@ DateValue DateFromTyped(const QString& text) {
     const QString t = text.trimmed();
     if (t.isEmpty())
         return {};
-    return Judge(t, GermanDate(t));
+    return Judge(t, ParseDate(t));
 }
 
 DateValue DateFromInput(const QString& text) {
     const QString t = text.trimmed();
     if (t.isEmpty())
         return {};
-    return Judge(t, t.contains(u'-') ? IsoDate(t, false) : GermanDate(t));
+    // Files and the command line write the year in full; "13.12.26" there is a fault.
+    const bool fullYear = t.section(u'.', 2).size() == 4;
+    return Judge(t, t.contains(u'-') ? IsoDate(t, false) : fullYear ? ParseDate(t) : QDate());
 }
 
 DateValue DateFromStored(const QVariant& value) {

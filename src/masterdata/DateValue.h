@@ -27,12 +27,14 @@ struct DateValue {
 inline constexpr int kFirstYear = 1900;
 inline constexpr int kLastYear = 2099;
 
-// A date typed on screen: "dd.mm.yyyy" (also "d.m.yyyy"); blank text is empty.
+// A date typed on screen: "dd.mm.yyyy" (also "d.m.yyyy" and two-digit years, as
+// ParseTypedDate reads them); blank text is empty.
 DateValue DateFromTyped(const QString& text);
 // A date from outside (command line, files): "yyyy-mm-dd" or "dd.mm.yyyy".
 DateValue DateFromInput(const QString& text);
-// A stored date: "yyyy-mm-dd" or "yyyy-mm-dd hh:nn:ss"; NULL, blank text and the zero date
-// 1899-12-30 of older versions are empty; anything else is invalid.
+// A stored date: "yyyy-mm-dd", also with a time after a blank or a "T" (ReadDbDate); NULL,
+// blank text and the zero date 1899-12-30 of older versions are empty; anything else is
+// invalid.
 DateValue DateFromStored(const QVariant& value);
 // The database form "yyyy-mm-dd" of a valid date; NULL for every other state.
 QVariant DateToStored(const DateValue& value);

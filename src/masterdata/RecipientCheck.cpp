@@ -76,6 +76,25 @@ QString RecipientProblem(const TAdressRec& recipient, const QDate& today) {
     return {};
 }
 
+QString RecipientProblemDetails(const TAdressRec& recipient, const QDate& today) {
+    for (const RecipientFinding& f : RecipientFindings(recipient, today)) {
+        if (!Blocks(f.kind))
+            continue;
+        const bool permit = f.kind == Kind::PermitExpired || f.kind == Kind::PermitMissing ||
+                            f.kind == Kind::PermitInvalid;
+        QString paper = permit ? QStringLiteral("Erlaubnis") : QStringLiteral("Ausweis");
+        if (f.kind == Kind::PermitMissing)
+            paper += QStringLiteral(": kein Gültigkeitsdatum");
+        else if (f.date.valid())
+            paper +=
+                QStringLiteral(" gültig bis ") + f.date.date.toString(QStringLiteral("dd.MM.yyyy"));
+        else
+            paper += QStringLiteral(": Datum unlesbar (%1)").arg(f.date.text);
+        return QStringLiteral("Empfänger: %1\r%2").arg(recipient.Name, paper);
+    }
+    return {};
+}
+
 QString RecipientProblem(const TAdressRec& recipient) {
     return RecipientProblem(recipient, CurrentClock().today());
 }

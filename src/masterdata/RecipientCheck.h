@@ -25,6 +25,11 @@ QString RecipientProblem(const TAdressRec& recipient, const QDate& today);
 // The same with the clock's today.
 QString RecipientProblem(const TAdressRec& recipient);
 
+// Who and what the problem is about, for the question that offers the correction: the
+// recipient's name and the paper with its date ("Empfänger: Bau GmbH\rErlaubnis gültig bis
+// 31.12.2025"); empty when the recipient passes.
+QString RecipientProblemDetails(const TAdressRec& recipient, const QDate& today);
+
 // One finding of the audit of recipients.
 struct RecipientFinding {
     enum class Kind {

@@ -1,5 +1,7 @@
 #include "reports/ReportExpression.h"
 
+#include "base/Formats.h"
+
 #include <QDate>
 #include <QLocale>
 #include <QRegularExpression>
@@ -64,20 +66,15 @@ bool ReadReference(QStringView inner, Segment& segment) {
     return true;
 }
 
-// ISO date or date-time text as stored ("yyyy-MM-dd" with an optional time).
-QDateTime IsoDateTime(const QString& text, bool& hasTime) {
-    static const QRegularExpression iso(
-        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})(?:[ T](\\d{2}):(\\d{2})(?::(\\d{2}))?)?"));
-    const QRegularExpressionMatch m = iso.match(text);
-    if (!m.hasMatch())
+// A stored date or date-time, read by the program's one reader of stored dates.
+QDateTime IsoDateTime(const QString& text) {
+    QDate date;
+    QTime time;
+    bool hasTime = false;
+    if (!ReadDbDate(text, date, time, hasTime))
         return {};
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    hasTime = m.lastCapturedIndex() >= 5;
-    const QTime time = hasTime ? QTime(m.captured(4).toInt(), m.captured(5).toInt(),
-                                       m.captured(6).isEmpty() ? 0 : m.captured(6).toInt())
-                               : QTime(0, 0);
     // Only formatted, never converted: UTC spares a time-zone lookup per value.
-    return QDateTime(date, time, Qt::UTC);
+    return QDateTime(date, hasTime ? time : QTime(0, 0), Qt::UTC);
 }
 
 QString DateText(const QVariant& value, const QString& format) {
@@ -87,8 +84,7 @@ QString DateText(const QVariant& value, const QString& format) {
     } else if (value.typeId() == QMetaType::QDate) {
         at = QDateTime(value.toDate(), QTime(0, 0), Qt::UTC);
     } else {
-        bool hasTime = false;
-        at = IsoDateTime(value.toString(), hasTime);
+        at = IsoDateTime(value.toString());
     }
     return at.isValid() ? QLocale::c().toString(at, format) : value.toString();
 }
@@ -140,7 +136,7 @@ QString FieldText(const QVariant& value, const ValueFormat& format, const Report
     if (format.number != ValueFormat::None) {
         Amount amount = 0;
         if (ValueAmount(value, amount))
-            return FormatAmountRounded(amount, DecimalsOf(format, inputs));
+            return FormatAmount(amount, DecimalsOf(format, inputs));
     }
     if (!format.dateFormat.isEmpty())
         return DateText(value, format.dateFormat);
@@ -264,23 +260,47 @@ int ClampDecimals(int decimals) {
 
 QString Evaluate(const Expression& expression, const ValueFormat& format,
                  const EvalContext& context) {
-    QString out;
+    // Lines as they are built: the text, and whether the line holds values and any of them
+    // printed something (for dropEmptyLines).
+    struct Line {
+        QString text;
+        bool hasValues = false;
+        bool anyValue = false;
+    };
+    std::vector<Line> lines(1);
+    auto literal = [&](const QString& text) {
+        if (!format.dropEmptyLines) {
+            lines.back().text += text;
+            return;
+        }
+        const QStringList parts = text.split(u'\n');
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (i > 0)
+                lines.emplace_back();
+            lines.back().text += parts[i];
+        }
+    };
+    auto value = [&](const QString& text) {
+        lines.back().text += text;
+        lines.back().hasValues = true;
+        lines.back().anyValue = lines.back().anyValue || !text.trimmed().isEmpty();
+    };
     bool firstValue = true;
     const ReportInputs* inputs = context.inputs;
     for (const Segment& s : expression.segments()) {
         switch (s.kind) {
         case Segment::Literal:
-            out += s.text;
+            literal(s.text);
             break;
         case Segment::Field: {
-            QVariant value;
+            QVariant field;
             if (inputs && inputs->rows && context.row >= 0 &&
                 context.row < inputs->rows->rowCount())
-                value = inputs->rows->value(context.row, s.text);
-            if (firstValue && format.number != ValueFormat::None && value.isNull())
+                field = inputs->rows->value(context.row, s.text);
+            if (firstValue && format.number != ValueFormat::None && field.isNull())
                 return {};
             firstValue = false;
-            out += FieldText(value, format, inputs);
+            value(FieldText(field, format, inputs));
             break;
         }
         case Segment::Sum: {
@@ -292,39 +312,53 @@ QString Evaluate(const Expression& expression, const ValueFormat& format,
                     sum = a.sums[index];
             }
             firstValue = false;
-            const int decimals =
-                format.number == ValueFormat::None ? 0 : DecimalsOf(format, inputs);
-            out += format.number == ValueFormat::None ? FormatAmount(sum, 0)
-                                                      : FormatAmountRounded(sum, decimals);
+            // Sums are exact in 1/10000 units and printed as exactly as their parts.
+            value(FormatAmount(
+                sum, format.number == ValueFormat::None ? 0 : DecimalsOf(format, inputs)));
             break;
         }
         case Segment::Variable: {
-            QVariant value;
-            if (inputs && inputs->variables && inputs->variables->variable(s.text, value))
-                out += PrintableText(value.toString());
+            QVariant variable;
+            if (inputs && inputs->variables && inputs->variables->variable(s.text, variable))
+                value(PrintableText(variable.toString()));
             else
-                out += s.source;
+                value(s.source);
             break;
         }
         case Segment::Count:
-            out += QString::number(context.aggregates.count);
+            literal(QString::number(context.aggregates.count));
             break;
         case Segment::Line:
-            out += QString::number(context.line);
+            literal(QString::number(context.line));
             break;
         case Segment::Page:
-            out += QString::number(context.page);
+            literal(QString::number(context.page));
             break;
         case Segment::Pages:
-            out += QString::number(context.pages);
+            literal(QString::number(context.pages));
             break;
         case Segment::Date:
-            out += QLocale::c().toString(context.now.date(), QStringLiteral("dd.MM.yyyy"));
+            literal(QLocale::c().toString(context.now.date(), QStringLiteral("dd.MM.yyyy")));
             break;
         case Segment::Time:
-            out += QLocale::c().toString(context.now.time(), QStringLiteral("HH:mm"));
+            literal(QLocale::c().toString(context.now.time(), QStringLiteral("HH:mm")));
             break;
         }
+    }
+    QString out;
+    bool first = true;
+    for (const Line& line : lines) {
+        if (format.dropEmptyLines && line.hasValues && !line.anyValue)
+            continue;
+        if (!first)
+            out += u'\n';
+        // A value left out at the end of a line leaves no blank behind.
+        QString text = line.text;
+        if (format.dropEmptyLines)
+            while (!text.isEmpty() && text.back().isSpace())
+                text.chop(1);
+        out += text;
+        first = false;
     }
     // Blanks around a text (indentation in the file, a value left out) never move it.
     return out.trimmed();

@@ -39,10 +39,15 @@ private:
 // How the values of one item are printed.
 struct ValueFormat {
     enum Number { None, Fixed, Menge, Nem };
-    Number number = None; // numbers as "%.Nf": decimal comma, no grouping
-    int decimals = 0;     // for Fixed
-    QString dateFormat;   // Qt format for date and date-time values; empty: as stored
+    // Numbers with at least N decimals and more where the value has them (0,0008 kg stays
+    // 0,0008 with 3 decimals): decimal comma, no grouping.
+    Number number = None;
+    int decimals = 0;   // for Fixed
+    QString dateFormat; // Qt format for date and date-time values; empty: as stored
     std::vector<std::pair<QString, QString>> map; // value text -> printed text
+    // A line whose values are all empty is left out (a recipient without identity papers
+    // gets no "Ausweis-Nr. , ausgestellt am" line); lines without values always print.
+    bool dropEmptyLines = false;
 
     // "%.3f", "menge" or "nem"; false for anything else.
     bool setNumber(const QString& text);

@@ -50,6 +50,13 @@ const KindInfo kKinds[] = {
     {ReportKind::Lagerbestand, "Lagerbestand.fr3", &AppPaths::printsLagerDir},
 };
 
+// Columns the slip and the consumption record add to the issue rows: the issuer's store,
+// and the store and storekeeper of a unit received in another store (NULL otherwise).
+constexpr const char* kIssuerStoreColumns =
+    ",au.LAGER AS AUSGEBER_LAGER"
+    ",CASE WHEN lv.LAGER IS NOT au.LAGER THEN lv.LAGER END AS HERKUNFT_LAGER"
+    ",CASE WHEN lv.LAGER IS NOT au.LAGER THEN lv.NAME END AS HERKUNFT_LAGERVERWALTER";
+
 const KindInfo& InfoOf(ReportKind kind) {
     for (const KindInfo& k : kKinds)
         if (k.kind == kind)
@@ -160,7 +167,8 @@ bool PrintActionEnabled(int printTag, tDatasetType kind, int view, int markedCou
     switch (*report) {
     case ReportKind::Ausgabeschein:
     case ReportKind::Verbrauch:
-        return view == 0 && markedCount > 0;
+        // Without marks the current row is printed.
+        return view == 0 && (markedCount > 0 || hasCurrentRow);
     case ReportKind::Lagereingang:
         return hasCurrentRow && !packageMode;
     case ReportKind::Lagerausgang:
@@ -350,7 +358,7 @@ ReportOutcome DoReport(TDM& dm, const QString& reportName, const QString& pdfNam
     state.journal = CurrentJournalSeal(dm.Connection).text();
     const ReportVariables variables(state, CurrentSettings(), LoadOperatorIdentity(dm.Connection),
                                     Paths().appTitle);
-    const DatasetRows rows(dataset);
+    const DatasetRows rows(dataset, &dm.Connection);
     const LogoPictures pictures(dm);
     ReportInputs inputs;
     inputs.variables = &variables;
@@ -392,6 +400,8 @@ ReportOutcome SelectedRowsReport(TDM& dm, const QString& reportName, const QStri
     // Issue time, then ID: rows of one package share the second and must still print in a
     // fixed order.
     temp.setMacro("ORDER", "ORDER BY AUSGANG ASC, wa.ID ASC");
+    // The slip names the issuer's store; a unit from another store says where it came from.
+    temp.setMacro("CALC", QString::fromLatin1(kIssuerStoreColumns));
     temp.open();
     return DoReport(dm, reportName, pdfName, temp, previewer);
 }

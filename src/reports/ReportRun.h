@@ -37,8 +37,8 @@ inline constexpr int kPrintList = 40; // receipts or issues, by the listing's ki
 std::optional<ReportKind> KindOfPrintAction(int printTag, tDatasetType kind);
 
 // Whether the listing's print action with that tag is enabled: the slip and the
-// consumption record in the open-issues view (view 0) with marked rows; the lists while
-// the dataset has a current row (receipts not in package mode).
+// consumption record in the open-issues view (view 0) with marked rows or a current row;
+// the lists while the dataset has a current row (receipts not in package mode).
 bool PrintActionEnabled(int printTag, tDatasetType kind, int view, int markedCount,
                         bool hasCurrentRow, bool packageMode = false);
 

@@ -219,10 +219,11 @@ public:
             item.keepAspect = fit != "fill";
             return item;
         }
-        checkAttributes(node, {"name",     "x",      "y",           "w",     "h",
-                               "font",     "size",   "min-size",    "bold",  "italic",
-                               "align",    "color",  "fill",        "frame", "width",
-                               "overflow", "format", "date-format", "map",   "visible-if"});
+        checkAttributes(node,
+                        {"name", "x",          "y",          "w",        "h",      "font",
+                         "size", "min-size",   "bold",       "italic",   "align",  "color",
+                         "fill", "frame",      "width",      "overflow", "format", "date-format",
+                         "map",  "visible-if", "empty-lines"});
         item.kind = ItemKind::Text;
         item.align = align(node);
         const QString overflow = text(node.attribute("overflow")).toLower();
@@ -247,6 +248,10 @@ public:
         else if (nem.match(item.name).hasMatch())
             item.format.number = ValueFormat::Nem;
         item.format.dateFormat = text(node.attribute("date-format"));
+        const QString emptyLines = text(node.attribute("empty-lines")).toLower();
+        if (emptyLines != "drop" && emptyLines != "keep" && !emptyLines.isEmpty())
+            fail(node, QString("ungültiger Wert in empty-lines=\"%1\"").arg(emptyLines));
+        item.format.dropEmptyLines = emptyLines == "drop";
         if (node.attribute("map") && !item.format.setMap(text(node.attribute("map"))))
             fail(node, QString("ungültige Zuordnung \"%1\"").arg(text(node.attribute("map"))));
         QString content;

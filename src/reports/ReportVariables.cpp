@@ -2,6 +2,7 @@
 
 #include "base/FileTools.h"
 #include "base/ProgramSettings.h"
+#include "db/Connection.h"
 #include "db/Dataset.h"
 #include "db/TDM.h"
 #include "reports/ReportExpression.h"
@@ -72,7 +73,35 @@ QVariant DatasetRows::value(qsizetype row, const QString& field) const {
         const QString text = ExemptRecipientText(*this, row);
         return text.isEmpty() ? QVariant() : QVariant(text);
     }
-    return rows_.value(row, field);
+    QVariant v = rows_.value(row, field);
+    if (v.isNull() && connection_) {
+        if (field.compare(QLatin1String(kReceivedMengeField), Qt::CaseInsensitive) == 0)
+            return received(row, false);
+        if (field.compare(QLatin1String(kReceivedNemField), Qt::CaseInsensitive) == 0)
+            return received(row, true);
+    }
+    return v;
+}
+
+QVariant DatasetRows::received(qsizetype row, bool nem) const {
+    const std::optional<Amount> left =
+        AmountFromStored(rows_.value(row, QString::fromLatin1(nem ? "LAGER_NEM" : "LAGER_MENGE")));
+    const QVariant id = rows_.value(row, QStringLiteral("ID"));
+    if (!left || id.isNull())
+        return {};
+    if (!issued_) {
+        issued_.emplace();
+        // Summed in whole 1/10000 units, so a thousand small issues add up exactly.
+        Statement s(*connection_,
+                    "SELECT ID_LAGEREINGANG, SUM(CAST(ROUND(AUSGANG_MENGE*10000) AS INTEGER)), "
+                    "SUM(CAST(ROUND(AUSGANG_NEM*10000) AS INTEGER)) FROM AUSGANG "
+                    "GROUP BY ID_LAGEREINGANG");
+        while (s.step())
+            issued_->insert(s.int64(0), {s.int64(1), s.int64(2)});
+    }
+    const auto it = issued_->constFind(id.toLongLong());
+    const Amount out = it == issued_->constEnd() ? 0 : (nem ? it->second : it->first);
+    return AmountToDouble(*left + out);
 }
 
 bool IsExemptRecipient(const RowSource& rows, qsizetype row) {

@@ -7,9 +7,14 @@
 #include "reports/DatasetRowSource.h"
 #include "reports/ReportPages.h"
 
+#include "base/Amount.h"
+
 #include <QHash>
 #include <QImage>
 #include <QString>
+
+#include <optional>
+#include <utility>
 
 namespace tessarel {
 class Connection;
@@ -58,17 +63,27 @@ private:
 // The rows of an open dataset in its current order. Besides the dataset's fields it
 // answers "EMPFAENGER_SPRENGG_TEXT": for a row whose recipient needs no permit the
 // recipient's name, address and kNoPermitNeeded, decided for that row; NULL otherwise.
+// Over receipts (with a connection) it answers "EINGANG_MENGE" and "EINGANG_NEM": what the
+// unit held when it was received, its remaining amounts plus everything issued from it.
 class DatasetRows : public RowSource {
 public:
-    explicit DatasetRows(const Dataset& dataset) : rows_(dataset) {}
+    explicit DatasetRows(const Dataset& dataset, Connection* connection = nullptr)
+        : rows_(dataset), connection_(connection) {}
     qsizetype rowCount() const override { return rows_.rowCount(); }
     QVariant value(qsizetype row, const QString& field) const override;
 
 private:
+    QVariant received(qsizetype row, bool nem) const;
+
     DatasetRowSource rows_;
+    Connection* connection_;
+    // Issued quantity and NEM per receipt ID, read once when first asked for.
+    mutable std::optional<QHash<qint64, std::pair<Amount, Amount>>> issued_;
 };
 
 inline constexpr const char* kExemptTextField = "EMPFAENGER_SPRENGG_TEXT";
+inline constexpr const char* kReceivedMengeField = "EINGANG_MENGE";
+inline constexpr const char* kReceivedNemField = "EINGANG_NEM";
 
 // True when the row's recipient needs no permit.
 bool IsExemptRecipient(const RowSource& rows, qsizetype row);

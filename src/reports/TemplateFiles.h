@@ -27,9 +27,10 @@ struct TemplateStatus {
 
 TemplateStatus CheckTemplate(const QString& reportsDir, const QString& fileName);
 
-// Writes the default of every template that is missing in reportsDir (never replacing a
-// file); the names written.
-QStringList InstallMissingTemplates(const QString& reportsDir);
+// Writes the default of every template that is missing in reportsDir or still holds the
+// default of an earlier version (never replacing a file the user changed); the names
+// written.
+QStringList InstallTemplates(const QString& reportsDir);
 
 // A template to print with, and a note for the user when it is not the file itself.
 struct LoadedTemplate {
@@ -41,7 +42,7 @@ struct LoadedTemplate {
 // the six names is written from its default first, or the default is used as it is when
 // the folder cannot be written; a file of another program's format is replaced by the
 // default for this printout (with a note); a broken file throws TessarelError with its
-// line and reason.
+// line and reason. The default of an earlier version is printed as today's default.
 LoadedTemplate LoadTemplateForPrinting(const QString& path);
 
 // Puts the default back. The user's file, when it differs from the default, is kept as

@@ -75,15 +75,26 @@ void CheckIssuer(TDM& dm, int issuer) {
 bool CheckRecipientWithCorrection(TDM& dm, int recipient, const QString& heading,
                                   StockQuestions& questions) {
     for (;;) {
+        TAdressRec rec;
+        FillRecByID(dm, tdsEmpfaenger, recipient, rec);
         const QString problem = RecipientProblemOf(dm, recipient);
         if (problem.isEmpty())
             return true;
+        const QString details = RecipientProblemDetails(rec, CurrentClock().today());
         if (!AskYesNo(QStringLiteral("Bestätigung"),
-                      heading + "\r\r" + problem + QStringLiteral("\r\rDirekt bearbeiten?"), 0,
-                      mtWarning))
+                      heading + "\r\r" + problem + "\r\r" + details +
+                          QStringLiteral("\r\rDirekt bearbeiten?"),
+                      0, mtWarning))
             return false;
-        if (!questions.EditRecipient(recipient))
+        if (!questions.EditRecipient(recipient)) {
+            // The editor was left without saving: the scan did not go out, and says so.
+            ShowMessageBox(QStringLiteral("Information"),
+                           heading + QStringLiteral("\r\rLagerausgang nicht gespeichert.\r\r"
+                                                    "Die Daten des Empfängers wurden nicht "
+                                                    "geändert."),
+                           0, mtInformation);
             return false;
+        }
     }
 }
 

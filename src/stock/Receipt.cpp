@@ -26,20 +26,42 @@ bool Exists(TDM& dm, const char* table, int id) {
 
 } // namespace
 
-bool NormalizeScannedCode(const QString& raw, QString& code) {
+ScannedCode ReadScannedCode(const QString& raw) {
+    ScannedCode r;
+    const int mode = CurrentSettings().normalizeCode;
+    if (raw.trimmed().isEmpty()) {
+        r.empty = true;
+        return r;
+    }
+    // A carton's EAN is refused for what it is, also where it is too short to be a code;
+    // blanks in a raw scan are the normalisation's business.
+    r.refusal = UnitCodeRefusal(raw, 0);
+    if (!r.refusal.isEmpty())
+        return r;
     QString text = raw;
     QString herstellercode;
-    if (!NormalizeCode(text, herstellercode, CurrentSettings().normalizeCode, true, true))
-        return false;
+    if (!NormalizeCode(text, herstellercode, mode, false, true))
+        return r;
     // The unit is the same with or without blanks around its code.
     text = text.trimmed();
-    if (text.isEmpty())
-        return false;
-    if (text.size() > kMaxCodeLength) {
-        CurrentPrompter().beep();
+    r.refusal = UnitCodeRefusal(text, mode);
+    if (text.isEmpty() || text.size() > kMaxCodeLength || !r.refusal.isEmpty())
+        return r;
+    r.ok = true;
+    r.code = text;
+    return r;
+}
+
+bool NormalizeScannedCode(const QString& raw, QString& code, QString* refusal) {
+    const ScannedCode scanned = ReadScannedCode(raw);
+    if (refusal)
+        *refusal = scanned.refusal;
+    if (!scanned.ok) {
+        if (!scanned.empty)
+            CurrentPrompter().beep();
         return false;
     }
-    code = text;
+    code = scanned.code;
     return true;
 }
 

@@ -8,11 +8,24 @@ namespace tessarel {
 
 class TDM;
 
+// What one scan gives: the code, or why there is none.
+struct ScannedCode {
+    bool ok = false;
+    QString code;       // normalised and trimmed
+    bool empty = false; // nothing was scanned
+    // The text cannot be a unit's code at all (a package's EAN, a delivery note): the
+    // message that tells which label to scan.
+    QString refusal;
+};
+
 // Runs one scan through normalisation (mode from the settings, raw scan to the scan log)
-// and trims the result. False, with the error beep where the text was refused for its
-// length, when the text is no acceptable code or longer than 80 characters. Throws when
-// the scan log cannot be written.
-bool NormalizeScannedCode(const QString& raw, QString& code);
+// and trims the result; refused are texts of the wrong length, texts longer than 80
+// characters and texts that are no unit's code (UnitCodeRefusal). Makes no sound. Throws
+// when the scan log cannot be written.
+ScannedCode ReadScannedCode(const QString& raw);
+// The same as a yes or no, with the error beep for a refused text that is not empty;
+// `refusal` (when given) receives the message of a text that is no unit's code.
+bool NormalizeScannedCode(const QString& raw, QString& code, QString* refusal = nullptr);
 
 struct ReceiptRequest {
     int storekeeper = 0; // ID_LAGERVERWALTER

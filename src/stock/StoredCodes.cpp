@@ -54,13 +54,13 @@ bool StoredCodeLookup::contains(const QString& code) {
     return found;
 }
 
-bool StoredOrScannedCode(TDM& dm, const QString& raw, QString& code) {
+bool StoredOrScannedCode(TDM& dm, const QString& raw, QString& code, QString* refusal) {
     const QString text = raw.trimmed();
     if (StoredCodeLookup(dm).contains(text)) {
         code = text;
         return true;
     }
-    return NormalizeScannedCode(raw, code);
+    return NormalizeScannedCode(raw, code, refusal);
 }
 
 void NormalizeCodes(TDM& dm, int aNormalizeCode, bool DoSave) {

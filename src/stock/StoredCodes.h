@@ -25,8 +25,9 @@ private:
 // normalised form, which the rules cannot always produce again from that form itself (a
 // short site code is "too short" as a scan): the text is taken as it stands, without blanks
 // around it, when a unit or package is stored under exactly that code. Anything else is
-// normalised as a scan (NormalizeScannedCode: scan log, beep, length check).
-bool StoredOrScannedCode(TDM& dm, const QString& raw, QString& code);
+// normalised as a scan (NormalizeScannedCode: scan log, beep, length check, the reason of a
+// refusal).
+bool StoredOrScannedCode(TDM& dm, const QString& raw, QString& code, QString* refusal = nullptr);
 
 // Normalises every stored product code (LAGER) and package code (VERPACKUNG) in one
 // transaction on the main connection. Any failure rolls everything back and throws a

@@ -62,8 +62,9 @@ TFormDBColumn::TFormDBColumn(QWidget* parent, DBGrid& grid, bool hideId)
             list_->editItem(item, 0);
     });
     connect(aReset, &QAction::triggered, this, [this] {
+        // Back to the column's own title: the grid's default, else the field name.
         if (QTreeWidgetItem* item = list_->currentItem())
-            item->setText(0, item->data(0, kFieldRole).toString());
+            item->setText(0, grid_.defaultTitle(item->data(0, kFieldRole).toString()));
     });
     auto checkAll = [this](bool on) {
         for (int i = 0; i < list_->topLevelItemCount(); ++i)
@@ -100,6 +101,9 @@ TFormDBColumn::TFormDBColumn(QWidget* parent, DBGrid& grid, bool hideId)
     layout->addWidget(buttons);
 
     fill();
+    // The first entry is selected from the start, so the actions on it are ready at once.
+    aEdit->setEnabled(list_->currentItem() != nullptr);
+    aReset->setEnabled(list_->currentItem() != nullptr);
     aNone->setEnabled(list_->topLevelItemCount() > 0);
     aAll->setEnabled(list_->topLevelItemCount() > 0);
     resize(301, 434);
@@ -158,7 +162,7 @@ void TFormDBColumn::accept() {
         return;
     const ColumnChoice entries = choice();
     if (!AnyColumnChecked(entries)) {
-        ShowMessageBox("Warnung", "Mindestens eine Spalte muß angezeigt werden.", 0, mtWarning);
+        ShowMessageBox("Warnung", "Mindestens eine Spalte muss angezeigt werden.", 0, mtWarning);
         return;
     }
     grid_.setUpdatesEnabled(false);

@@ -117,7 +117,7 @@ GridColumns DBGrid::defaultColumns() const {
     GridColumns all;
     for (int c = 0; c < model_->columnCount(); ++c) {
         const QString f = model_->fieldName(c);
-        all.push_back({f, f, kDefaultWidth, true});
+        all.push_back({f, f, 0, true}); // no width: fitted to the rows
     }
     return all;
 }
@@ -157,20 +157,32 @@ void DBGrid::applyColumns() {
     const int count = model_->columnCount();
     std::vector<bool> placed(std::size_t(count), false);
     int visual = 0;
+    unsized_.clear();
     for (const GridColumn& c : wanted) {
         const int logical = columnOfField(c.field);
         if (logical < 0 || placed[std::size_t(logical)])
             continue;
         placed[std::size_t(logical)] = true;
-        model_->setTitle(c.field, c.title);
+        model_->setTitle(c.field, shownTitle(c));
         h->moveSection(h->visualIndex(logical), visual++);
         h->setSectionHidden(logical, false);
         h->resizeSection(logical, c.width > 0 ? c.width : kDefaultWidth);
         h->setSectionHidden(logical, !c.visible);
+        if (c.width <= 0)
+            unsized_ << c.field;
     }
     for (int logical = 0; logical < count; ++logical)
         if (!placed[std::size_t(logical)])
             h->setSectionHidden(logical, true);
+}
+
+QString DBGrid::shownTitle(const GridColumn& column) const {
+    // A title that is still the bare field name was never given: the default title stands.
+    if (column.title.isEmpty() || column.title == column.field)
+        for (const GridColumn& d : defaults_)
+            if (d.field.compare(column.field, Qt::CaseInsensitive) == 0 && !d.title.isEmpty())
+                return d.title;
+    return column.title;
 }
 
 bool DBGrid::restoreLayout(const IniFile& ini, const QString& section) {
@@ -201,7 +213,8 @@ void DBGrid::fitColumns() {
     const int first = std::max(rowAt(0), 0);
     const int last = std::min(model_->rowCount(), first + 50);
     for (int logical = 0; logical < model_->columnCount(); ++logical) {
-        if (h->isSectionHidden(logical))
+        if (h->isSectionHidden(logical) ||
+            !unsized_.contains(model_->fieldName(logical), Qt::CaseInsensitive))
             continue;
         int w = titleMetrics.horizontalAdvance(model_->title(logical)) + 2 * kCellPadding;
         for (int row = first; row < last; ++row)

@@ -37,16 +37,20 @@ public:
     // Shows exactly these columns; fields the dataset lacks are skipped.
     void setColumns(const GridColumns& columns);
     // The layout used when none is stored (or a stored one is ignored); empty means every
-    // field of the dataset in its order.
+    // field of the dataset in its order. Their titles also stand for a stored title that is
+    // still the bare field name (what older versions stored).
     void setDefaultColumns(const GridColumns& columns) { defaults_ = columns; }
     GridColumns defaultColumns() const;
     // Applies a stored layout; false when there is none or it does not fit the dataset,
     // and the defaults are shown instead. Call with the dataset open.
     bool restoreLayout(const IniFile& ini, const QString& section);
     void saveLayout(IniFile& ini, const QString& section) const;
-    // Brings every shown column's width into 50..350 pixels, fitted to its title and the
-    // texts of the rows on screen.
+    // Fits the shown columns that have no width of their own (neither stored nor given by
+    // the defaults) to their title and the texts of the rows on screen, within 50..350
+    // pixels; a width the user or the defaults gave is kept.
     void fitColumns();
+    // The title a column has unless the user gave it one.
+    QString defaultTitle(const QString& field) const { return shownTitle({field, field, 0, true}); }
     // Model column of a field (-1 when missing); field of a model column.
     int columnOfField(const QString& field) const;
     QString fieldOfColumn(int column) const;
@@ -97,12 +101,14 @@ private:
     void onTitleClicked(int section);
     void followDataset(int row);
     void applyColumns();
+    QString shownTitle(const GridColumn& column) const;
     void showSortMarker();
 
     std::unique_ptr<DatasetModel> model_;
     GridColumns columns_; // what setColumns asked for, re-applied after every model reset
     bool allFields_ = true;
     GridColumns defaults_;
+    QStringList unsized_; // shown fields without a width of their own
     QString sortField_;
     SortMarker sortMarker_ = SortMarker::None;
     bool sortOnTitleClick_ = true;

@@ -51,11 +51,11 @@ TFormDBListing::TFormDBListing(QWidget* owner, const QString& section, const QSt
     : TMyForm(owner, section, true), listDataset_(dataset), gridSection_(gridSection) {
     setMinimumSize(850, 600);
 
-    aRefresh_ = listAction("aRefresh", QStringLiteral("Aktualisieren"), QKeySequence(Qt::Key_F5));
-    aSearch_ = listAction("aSearch", QStringLiteral("Suchen"), QKeySequence());
+    aRefresh_ = listAction("aRefresh", QStringLiteral("&Aktualisieren"), QKeySequence(Qt::Key_F5));
+    aSearch_ = listAction("aSearch", QStringLiteral("&Suchen"), QKeySequence(Qt::Key_F3));
     aSpaltendarstellung_ =
-        listAction("aSpaltendarstellung", QStringLiteral("Spaltendarstellung"), QKeySequence());
-    aExport_ = listAction("aExport", QStringLiteral("Exportieren"), QKeySequence());
+        listAction("aSpaltendarstellung", QStringLiteral("S&paltendarstellung"), QKeySequence());
+    aExport_ = listAction("aExport", QStringLiteral("&Exportieren"), QKeySequence());
     aCopy_ = listAction("aCopy", QString(), QKeySequence::Copy);
     connect(aRefresh_, &QAction::triggered, this, [this] { refreshExecute(); });
     connect(aSearch_, &QAction::triggered, this, &TFormDBListing::searchExecute);
@@ -158,7 +158,7 @@ QAction* TFormDBListing::listAction(const char* name, const QString& text,
 }
 
 QHBoxLayout* TFormDBListing::assemble(QWidget* header, QWidget* aboveGrid, int gridTopMargin) {
-    done_ = new QPushButton(QStringLiteral("Fertig"), this);
+    done_ = new QPushButton(QStringLiteral("&Fertig"), this);
     done_->setObjectName("btnCancel");
     done_->setMinimumWidth(88);
     connect(done_, &QPushButton::clicked, this, &TFormDBListing::reject);

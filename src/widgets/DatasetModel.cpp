@@ -53,9 +53,14 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
         return displayText(index.row(), index.column());
-    case Qt::TextAlignmentRole:
-        return int((texts_.rightAligned(index.column()) ? Qt::AlignRight : Qt::AlignLeft) |
-                   Qt::AlignVCenter);
+    case Qt::TextAlignmentRole: {
+        // Numbers stand right, also counts and keys that come without a rule of their own.
+        const CellType cell = dataset_.cellType(index.row(), index.column());
+        const bool number = texts_.rightAligned(index.column()) ||
+                            (texts_.rule(index.column()) == DisplayRule::Plain &&
+                             (cell == CellType::Integer || cell == CellType::Real));
+        return int((number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    }
     case MarkedRole:
         return isMarked(index.row());
     case FieldNameRole:

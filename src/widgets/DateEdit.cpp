@@ -2,27 +2,27 @@
 
 #include "base/Formats.h"
 
-#include <QRegularExpression>
-
 namespace tessarel {
 
 DateInput ParseDateInput(const QString& text) {
     const QString t = text.trimmed();
     if (t.isEmpty())
         return {};
-    static const QRegularExpression re(R"(^(\d{1,2})\.(\d{1,2})\.(\d{4})$)");
-    const auto m = re.match(t);
-    if (!m.hasMatch())
-        return {DateState::Invalid, QDate()};
-    const QDate d(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+    const QDate d = ParseDate(t);
     if (!d.isValid() || d.year() < 1900 || d.year() > 2099)
         return {DateState::Invalid, QDate()};
     return {DateState::Valid, d};
 }
 
 DateEdit::DateEdit(QWidget* parent) : QLineEdit(parent) {
-    setPlaceholderText(QString());
+    setPlaceholderText(QString::fromLatin1(kDatePlaceholder));
     connect(this, &QLineEdit::textChanged, this, &DateEdit::dateChanged);
+    // "1.6.22" is shown as the date it was read as once the field is left.
+    connect(this, &QLineEdit::editingFinished, this, [this] {
+        const DateInput input = ParseDateInput(text());
+        if (input.state == DateState::Valid && text() != FormatDate(input.date))
+            setDate(input.date);
+    });
 }
 
 DateState DateEdit::state() const {
@@ -43,9 +43,7 @@ void DateEdit::setStoredValue(const QVariant& value) {
         clear();
         return;
     }
-    QDate d = ParseDbDate(stored);
-    if (!d.isValid())
-        d = ParseDbDateTime(stored).date();
+    const QDate d = ParseDbDate(stored);
     if (d.isValid() && d.year() >= 1900 && d.year() <= 2099)
         setDate(d);
     else

@@ -1,5 +1,6 @@
 #pragma once
-// Edit of a date typed as "dd.MM.yyyy" (one-digit day and month allowed) with three
+// Edit of a date typed as "dd.MM.yyyy" (one-digit day and month and two-digit years
+// allowed, ParseTypedDate; the expected form shows as placeholder) with three
 // states: empty, a valid date, or text that is no date (31.02.2026, 1.13.2026, a year
 // outside 1900..2099, or a stored value that cannot be read). An invalid date is never a
 // value: windows show it as "ungültig!" and the binder refuses to store it.

@@ -59,6 +59,28 @@ void DialogHeader::paintEvent(QPaintEvent*) {
     p.drawLine(0, height() - 1, width(), height() - 1);
 }
 
+QLabel* NewOkReasonLabel(QWidget* dialog) {
+    auto* label = new QLabel(dialog);
+    label->setObjectName("lblOkReason");
+    label->setWordWrap(true);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, QColor(0xa0, 0x1c, 0x1c));
+    label->setPalette(pal);
+    label->hide();
+    return label;
+}
+
+void SetOkReason(QPushButton* ok, const QString& reason) {
+    const QString shown = ok->isEnabled() ? QString() : reason;
+    ok->setToolTip(shown);
+    if (auto* label = ok->window()->findChild<QLabel*>("lblOkReason")) {
+        // One line in the dialog; the whole list stays in the tooltip.
+        label->setText(shown.section(u'\n', 0, 0));
+        label->setToolTip(shown);
+        label->setVisible(!shown.isEmpty());
+    }
+}
+
 QPushButton* LayOutOkCancelDialog(QDialog* dialog, DialogHeader* header, QWidget* content) {
     auto* ok = new QPushButton("&Ok", dialog);
     ok->setObjectName("btnOk");
@@ -70,6 +92,7 @@ QPushButton* LayOutOkCancelDialog(QDialog* dialog, DialogHeader* header, QWidget
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QHBoxLayout* buttons = NewButtonRow(dialog);
+    buttons->insertWidget(0, NewOkReasonLabel(dialog), 1);
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
 

@@ -25,7 +25,14 @@ private:
 };
 
 // Lays out a dialog as header band, content and a row with "Ok" (default, accepts) and
-// "Abbrechen" (rejects), Alt+O and Alt+A; returns the "Ok" button.
+// "Abbrechen" (rejects), Alt+O and Alt+A, and left of them the line that says why Ok is
+// disabled; returns the "Ok" button.
 QPushButton* LayOutOkCancelDialog(QDialog* dialog, DialogHeader* header, QWidget* content);
+
+// The line "lblOkReason" for a dialog that lays out its buttons itself (hidden while empty).
+QLabel* NewOkReasonLabel(QWidget* dialog);
+// Says why `ok` is disabled (one reason per line): in its tooltip and in the window's line
+// "lblOkReason"; nothing while it is enabled. Call after enabling or disabling it.
+void SetOkReason(QPushButton* ok, const QString& reason);
 
 } // namespace tessarel

@@ -1,6 +1,7 @@
 #include "widgets/LookupComboBox.h"
 
 #include <QAbstractItemView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMetaMethod>
 
@@ -22,6 +23,10 @@ LookupComboBox::LookupComboBox(QWidget* parent) : QComboBox(parent) {
         emit delayedChange();
         if (refocus_)
             setFocus(Qt::OtherFocusReason);
+    });
+    connect(this, &QComboBox::activated, this, [this] {
+        if (listClosing_)
+            emit picked();
     });
 }
 
@@ -76,6 +81,18 @@ void LookupComboBox::showPopup() {
     view()->removeEventFilter(this);
     view()->installEventFilter(this);
     QComboBox::showPopup();
+    if (count() > 0) {
+        const QModelIndex shown = model()->index(std::max(currentIndex(), 0), modelColumn());
+        view()->selectionModel()->setCurrentIndex(shown, QItemSelectionModel::ClearAndSelect);
+        view()->scrollTo(shown);
+    }
+}
+
+void LookupComboBox::hidePopup() {
+    // The list closes before the choice is made known; that choice was made in the list.
+    listClosing_ = true;
+    QTimer::singleShot(0, this, [this] { listClosing_ = false; });
+    QComboBox::hidePopup();
 }
 
 bool LookupComboBox::hasChangeHandler() const {

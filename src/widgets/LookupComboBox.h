@@ -49,11 +49,16 @@ public:
     void startDelayedChange(bool refocus);
     bool delayedChangePending() const { return delay_.isActive(); }
 
+    // Opens the list on the entry shown, highlighted (the first one when none is shown), so
+    // Down and Enter pick what the user sees.
     void showPopup() override;
+    void hidePopup() override;
 
 signals:
     // The owner re-reads the chosen row.
     void delayedChange();
+    // The user chose an entry in the open list (also the one that was shown).
+    void picked();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -66,6 +71,7 @@ private:
     int tag_ = 0;
     QTimer delay_;
     bool refocus_ = false;
+    bool listClosing_ = false; // an entry chosen now was chosen in the list
 };
 
 } // namespace tessarel

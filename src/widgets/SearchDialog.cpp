@@ -131,6 +131,7 @@ bool TFormDBSearch::btnSearchClick() {
         edSearch_->setText(text);
         firstSearch_ = first;
     }
+    const bool followUp = !firstSearch_;
     const bool found = SearchInDataset(*ds, field, text, firstSearch_, fullText_->isChecked());
     if (found) {
         const int column = grid_.columnOfField(field);
@@ -141,8 +142,13 @@ bool TFormDBSearch::btnSearchClick() {
     } else {
         firstSearch_ = true;
         btnSearch_->setText("Suchen");
-        ShowMessageBox("Information", QString("\"%1\" kann nicht gefunden werden.").arg(text), 0,
-                       mtInformation);
+        // After a hit the text was found: what is missing is a further one.
+        ShowMessageBox("Information",
+                       followUp ? QString("\"%1\" kommt nicht weiter vor.\r\rDie nächste Suche "
+                                          "beginnt wieder in der ersten Zeile.")
+                                      .arg(text)
+                                : QString("\"%1\" kann nicht gefunden werden.").arg(text),
+                       0, mtInformation);
     }
     return found;
 }

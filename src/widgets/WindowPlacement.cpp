@@ -25,13 +25,15 @@ bool RestorePlacement(QWidget* window, const QString& section, bool withSize) {
         if (w > 0 && h > 0)
             window->resize(w, h);
     }
-    window->move(at);
+    // The place is the window's own area, without the frame the window manager puts
+    // around it: stored and restored alike, it does not wander by a title bar each time.
+    window->setGeometry(QRect(at, window->size()));
     return true;
 }
 
 void SavePlacement(const QWidget* window, const QString& section, bool withSize) {
     IniFile& ini = AppSettings();
-    const QPoint at = window->pos();
+    const QPoint at = window->geometry().topLeft();
     ini.writeInteger(section, "Left", at.x());
     ini.writeInteger(section, "Top", at.y());
     if (withSize) {

@@ -1,6 +1,7 @@
 #pragma once
 // Window position (and size where the window may be resized) kept in the settings file
-// under the window's own section.
+// under the window's own section. The position is that of the window's area without the
+// window manager's frame.
 
 #include <QString>
 

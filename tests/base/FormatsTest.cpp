@@ -53,3 +53,56 @@ TEST(Formats, ParseFloatReadsWhatFormatFloatWrites) {
 }
 
 } // namespace
+
+namespace {
+
+// The one reader of stored dates and the reader of typed ones.
+struct DateCase {
+    const char* name;
+    const char* text;
+    bool typed; // read as typed on screen, else as stored
+    QDate date; // invalid: refused
+    bool time = false;
+};
+void PrintTo(const DateCase& c, std::ostream* os) {
+    *os << c.name;
+}
+class DateReaderTest : public ::testing::TestWithParam<DateCase> {};
+
+} // namespace
+
+TEST_P(DateReaderTest, ReadsTheFormsOfThisProgram) {
+    const DateCase& c = GetParam();
+    const QDate today(2026, 12, 13);
+    if (c.typed) {
+        EXPECT_EQ(ParseTypedDate(QString::fromUtf8(c.text), today), c.date);
+        return;
+    }
+    QDate date;
+    QTime time;
+    bool hasTime = false;
+    EXPECT_EQ(ReadDbDate(QString::fromUtf8(c.text), date, time, hasTime), c.date.isValid());
+    EXPECT_EQ(date, c.date);
+    EXPECT_EQ(hasTime, c.time);
+    EXPECT_EQ(ParseDbDate(QString::fromUtf8(c.text)), c.date);
+    EXPECT_EQ(ParseDbDateTime(QString::fromUtf8(c.text)).isValid(), c.time);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, DateReaderTest,
+    ::testing::Values(
+        DateCase{"TypedFull", "01.06.2022", true, QDate(2022, 6, 1)},
+        DateCase{"TypedShort", "1.6.22", true, QDate(2022, 6, 1)},
+        DateCase{"TypedShortTenYearsAhead", "1.6.36", true, QDate(2036, 6, 1)},
+        DateCase{"TypedShortFurtherIsLastCentury", "1.6.37", true, QDate(1937, 6, 1)},
+        DateCase{"TypedImpossible", "31.02.2027", true, QDate()},
+        DateCase{"TypedThreeDigitYear", "1.6.202", true, QDate()},
+        DateCase{"TypedIso", "2026-12-13", true, QDate()},
+        DateCase{"StoredDate", "2026-12-13", false, QDate(2026, 12, 13)},
+        DateCase{"StoredDateTime", "2026-12-13 08:15:00", false, QDate(2026, 12, 13), true},
+        DateCase{"StoredWithoutSeconds", "2026-12-13 08:15", false, QDate(2026, 12, 13), true},
+        DateCase{"StoredOlderForm", "2026-12-13T08:15:00.000", false, QDate(2026, 12, 13), true},
+        DateCase{"StoredImpossible", "2026-02-30", false, QDate()},
+        DateCase{"StoredBadTime", "2026-12-13 25:00:00", false, QDate()},
+        DateCase{"StoredGerman", "13.12.2026", false, QDate()}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -58,7 +58,8 @@ TEST_F(FeemOutCommandsTest, RefusalsWriteNothing) {
     const QString list = file("codes.txt", "90DE0332508000196207005326240ABC1234567810L123\n");
     EXPECT_EQ(1, run({list, "--issuer", "1", "--recipient", "3"}));
     EXPECT_EQ("XML-Export\rDie Erlaubnis des Empfängers ist abgelaufen.\rÜberprüfen Sie die "
-              "Daten des Empfängers.\r\rDirekt bearbeiten?",
+              "Daten des Empfängers.\r\rEmpfänger: Alt GmbH\rErlaubnis gültig bis 12.12.2026\r\r"
+              "Direkt bearbeiten?",
               prompter.lastText());
     EXPECT_EQ(2, run({list, "--issuer", "1"}));
     EXPECT_EQ(2, run({list, "--issuer", "1", "--recipient", "2", "--tree"}));

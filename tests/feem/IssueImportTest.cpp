@@ -127,8 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
                       {kA, kUnknown, kB},
                       {},
                       kRecipient,
-                      "Vorgang komplett verworfen!\r\rMindestens ein Productcode anhand der Daten "
-                      "nicht im Lagereingang gefunden."},
+                      "Vorgang komplett verworfen!\r\rMindestens ein Produktcode wurde anhand "
+                      "der Daten nicht im Lagereingang gefunden."},
         RefusedImport{"UnnormalisedScan",
                       {Scan(kA)},
                       {},
@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {},
                       {},
                       kRecipient,
-                      "Keine Productcodes gefunden\r\rEs wurden kein verwertbaren Daten "
+                      "Keine Produktcodes gefunden\r\rEs wurden keine verwertbaren Daten "
                       "gefunden."}),
     [](const auto& info) { return std::string(info.param.name); });
 

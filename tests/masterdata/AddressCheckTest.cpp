@@ -114,6 +114,14 @@ INSTANTIATE_TEST_SUITE_P(
                         a.erlaubnisGueltigBis = {};
                     },
                     true, None},
+        // The permit's controls are off for an exempt recipient, but a date typed there
+        // before that cannot be taken for an empty one.
+        AddressCase{"ExemptWithImpossiblePermitDate", Recipient,
+                    [](AddressInput& a) {
+                        a.exempt = true;
+                        a.erlaubnisGueltigBis = DateFromTyped("31.02.2027");
+                    },
+                    false, ErlGueltig},
         AddressCase{"PermitMissing", Recipient,
                     [](AddressInput& a) {
                         a.erlaubnisAusgestelltAm = {};

@@ -87,12 +87,30 @@ TEST(StoredDates, ReadStrictly) {
     EXPECT_TRUE(DateFromStored("1899-12-30").state == DateValue::State::Empty) << "zero date";
     EXPECT_EQ(DateFromStored("2026-12-13").date, kToday);
     EXPECT_EQ(DateFromStored("2026-12-13 00:00:00").date, kToday);
+    // The form older versions stored, as the rest of the program reads it.
+    EXPECT_EQ(DateFromStored("2026-12-13T08:15:00.000").date, kToday);
     for (const char* bad : {"2026-02-31", "13.12.2026", "2026-13-01", "1850-01-01", "gestern"})
         EXPECT_TRUE(DateFromStored(bad).invalid()) << bad;
     EXPECT_EQ(DateFromInput("13.12.2026").date, kToday);
     EXPECT_EQ(DateFromInput("2026-12-13").date, kToday);
-    EXPECT_TRUE(DateFromInput("13.12.26").invalid());
+    EXPECT_TRUE(DateFromInput("13.12.26").invalid()) << "files write the year in full";
+    EXPECT_EQ(DateFromTyped("13.12.26").date, kToday) << "typed years may be short";
     EXPECT_TRUE(DateFromTyped("2026-12-13").invalid()) << "typed dates are dd.mm.yyyy";
+}
+
+TEST(RecipientCheck, TheQuestionNamesRecipientPaperAndDate) {
+    TAdressRec rec;
+    rec.Name = "Bau GmbH";
+    rec.ErlaubnisDate = Day(-1);
+    rec.AusweisDate = Day(100);
+    EXPECT_EQ(RecipientProblemDetails(rec, kToday),
+              "Empfänger: Bau GmbH\rErlaubnis gültig bis 12.12.2026");
+    rec.ErlaubnisSprengG = 1;
+    rec.AusweisDate = Day(-2);
+    EXPECT_EQ(RecipientProblemDetails(rec, kToday),
+              "Empfänger: Bau GmbH\rAusweis gültig bis 11.12.2026");
+    rec.AusweisDate = Day(2);
+    EXPECT_EQ(RecipientProblemDetails(rec, kToday), QString());
 }
 
 class RecipientRecordTest : public test::DataModuleTest {};
@@ -103,7 +121,8 @@ TEST_F(RecipientRecordTest, FilledFromTheTable) {
         "INSERT INTO EMPFAENGER (ID,NAME,STRASSE,PLZ,ORT,LAND,ERLAUBNIS_GUELTIG_BIS,"
         "AUSWEIS_GUELTIG_BIS,ERLAUBNIS_SPRENGG) VALUES "
         "(1,' Bau AG ','Weg 1','1','Ort','Deutschland','2026-12-13',NULL,0),"
-        "(2,'Steinbruch','Weg 2','2','Ort','Österreich','13.12.2026',NULL,0)");
+        "(2,'Steinbruch','Weg 2','2','Ort','Österreich','13.12.2026',NULL,0),"
+        "(4,'Altdaten','Weg 4','4','Ort','Deutschland','2027-03-01T00:00:00.000',NULL,0)");
     TAdressRec rec;
     FillRecByID(*dm, tdsEmpfaenger, 1, rec);
     EXPECT_EQ(rec.ID, 1);
@@ -114,6 +133,8 @@ TEST_F(RecipientRecordTest, FilledFromTheTable) {
     EXPECT_EQ(rec.Land, "AT");
     EXPECT_EQ(RecipientProblem(rec, CurrentClock().today()), QString::fromUtf8(kPermitExpiredText))
         << "a date the program cannot read is never taken for an empty one";
+    FillRecByID(*dm, tdsEmpfaenger, 4, rec);
+    EXPECT_EQ(RecipientProblem(rec), QString()) << "valid in the older stored form too";
     FillRecByID(*dm, tdsEmpfaenger, 3, rec);
     EXPECT_EQ(rec.ID, -1);
 

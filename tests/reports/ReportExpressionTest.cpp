@@ -76,12 +76,14 @@ const ExpressionCase kExpressionCases[] = {
     {"MengeUsesQuantityDecimals", "[ReportDataset.\"MENGE\"]", "menge", "", "", 2.5, "2,50"},
     {"NemDecimalsClampedToFour", "[ReportDataset.\"MENGE\"]", "nem", "", "", 0.12345, "0,1235"},
     {"FixedFormatNoGrouping", "[ReportDataset.\"MENGE\"]", "%.3f", "", "", 12345.5, "12345,500"},
-    {"FormatRoundsHalfAwayFromZero", "[ReportDataset.\"MENGE\"]", "%.0f", "", "", 2.5, "3"},
+    // Amounts print with at least the format's decimals, never fewer than stored.
+    {"FormatNeverDropsAStoredDecimal", "[ReportDataset.\"MENGE\"]", "%.0f", "", "", 2.5, "2,5"},
+    {"MengeKeepsAFourthDecimal", "[ReportDataset.\"MENGE\"]", "menge", "", "", 0.0008, "0,0008"},
     {"NullQuantityPrintsNothing", "[ReportDataset.\"MENGE\"] [ReportDataset.\"EINHEIT\"]", "menge",
      "", "", QVariant(), ""},
     {"MissingUnitInventsNone", "[ReportDataset.\"MENGE\"] [ReportDataset.\"EINHEIT\"]", "menge", "",
      "", 3.0, "3,00"},
-    {"NumericTextFormatted", "[ReportDataset.\"MENGE\"]", "%.1f", "", "", QString("2.25"), "2,3"},
+    {"NumericTextFormatted", "[ReportDataset.\"MENGE\"]", "%.1f", "", "", QString("2.25"), "2,25"},
     {"NameLikeNumberUntouched", "[ReportDataset.\"MENGE\"]", "%.1f", "", "", QString("1e5"), "1e5"},
     {"UnformattedDoubleKeepsDecimals", "[ReportDataset.\"MENGE\"]", "", "", "", 1.5, "1,5"},
     {"IntegerWithoutGrouping", "[ReportDataset.\"MENGE\"]", "", "", "", qint64(123456), "123456"},
@@ -93,6 +95,45 @@ const ExpressionCase kExpressionCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Texts, ExpressionTable, ::testing::ValuesIn(kExpressionCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ExpressionLines, ALineWhoseValuesAreAllEmptyIsLeftOut) {
+    TableRows rows;
+    rows.fields = {"NAME", "NUMMER", "DATUM"};
+    rows.add({QString("Bau GmbH"), QVariant(), QString("")});
+    rows.add({QString("Bau GmbH"), QString("A-1"), QVariant()});
+    ReportInputs inputs;
+    inputs.rows = &rows;
+    const Expression text = Expression::compile(
+        "[ReportDataset.\"NAME\"]\nAusweis-Nr. [ReportDataset.\"NUMMER\"], ausgestellt am "
+        "[ReportDataset.\"DATUM\"]\nEnde");
+    ValueFormat keep;
+    ValueFormat drop;
+    drop.dropEmptyLines = true;
+    EvalContext context;
+    context.inputs = &inputs;
+    context.row = 0;
+    EXPECT_EQ(Evaluate(text, keep, context), "Bau GmbH\nAusweis-Nr. , ausgestellt am \nEnde");
+    EXPECT_EQ(Evaluate(text, drop, context), "Bau GmbH\nEnde") << "a line without values stays";
+    context.row = 1;
+    EXPECT_EQ(Evaluate(text, drop, context), "Bau GmbH\nAusweis-Nr. A-1, ausgestellt am\nEnde")
+        << "one value is enough";
+}
+
+TEST(ExpressionSums, AreExactAndPrintAsExactlyAsTheirParts) {
+    // Three detonators of 0,0008 kg: 0,0024 kg, not three times 0,001 summing to 0,002.
+    const QStringList fields{"AUSGANG_NEM"};
+    const Amount sums[] = {3 * 8};
+    ReportInputs inputs;
+    inputs.nemDecimals = 3;
+    ValueFormat nem;
+    ASSERT_TRUE(nem.setNumber("nem"));
+    EvalContext context;
+    context.inputs = &inputs;
+    context.aggregates = {&fields, sums, 3};
+    EXPECT_EQ(
+        Evaluate(Expression::compile("[SUM(ReportDataset.\"AUSGANG_NEM\")] kg"), nem, context),
+        "0,0024 kg");
+}
 
 TEST(ValueFormatTest, RejectsUnknownFormats) {
     ValueFormat f;

@@ -110,6 +110,79 @@ public:
     }
 };
 
+// A slip issued by Carla in store 3: one unit received in her own store, two received by
+// Anna (store 1) and Bernd (store 2); the recipient holds a permit but no identity papers;
+// detonators of 0,0008 kg NEM each.
+class TwoStoreRows : public TableRows {
+public:
+    TwoStoreRows() {
+        fields = {"AUSGANG",
+                  "AUSGANG_MENGE",
+                  "AUSGANG_NEM",
+                  "AUSGABEGRUND",
+                  "PRODUKTCODE",
+                  "ARTIKEL",
+                  "UNNUMMER",
+                  "KATEGORIE",
+                  "EINHEIT",
+                  "LAGER",
+                  "LAGERVERWALTER",
+                  "AUSGEBER",
+                  "AUSGEBER_LAGER",
+                  "HERKUNFT_LAGER",
+                  "HERKUNFT_LAGERVERWALTER",
+                  "EMPFAENGER",
+                  "EMPFAENGER_ORT",
+                  "ERLAUBNIS",
+                  "ERLAUBNIS_GUELTIG_BIS",
+                  "ERLAUBNIS_AUSGESTELLT_AM",
+                  "ERLAUBNIS_AUSSTELLER",
+                  "ERLAUBNIS_SPRENGG",
+                  "AUSWEIS_NUMMER",
+                  "AUSWEIS_AUSGESTELLT_AM",
+                  "AUSWEIS_AUSSTELLER",
+                  "AUSWEIS_GUELTIG_BIS",
+                  "AUSWEIS_GEBURTSDATUM"};
+        const struct {
+            const char* code;
+            QVariant lager;
+            QVariant name;
+            QVariant fromLager;
+            QVariant fromName;
+        } units[] = {{"DE0338000196207000011", 1, "Anna", 1, "Anna"},
+                     {"DE0338000196207000012", 2, "Bernd", 2, "Bernd"},
+                     {"DE0338000196207000013", 3, "Carla", QVariant(), QVariant()}};
+        for (const auto& u : units)
+            add({"2026-12-10 09:00:00",
+                 1.0,
+                 0.0008,
+                 "Steinbruch",
+                 u.code,
+                 "Zünder 1",
+                 "0456",
+                 "1.4B",
+                 "Stk",
+                 u.lager,
+                 u.name,
+                 "Carla",
+                 3,
+                 u.fromLager,
+                 u.fromName,
+                 "Bohrtechnik Süd",
+                 "Passau",
+                 "E-77",
+                 "2028-01-09",
+                 "2023-01-10",
+                 "Landratsamt",
+                 0,
+                 QVariant(),
+                 QVariant(),
+                 QVariant(),
+                 QVariant(),
+                 QVariant()});
+    }
+};
+
 class ReportPdfTest : public ::testing::Test {
 protected:
     ReportPdfTest() {
@@ -193,10 +266,10 @@ TEST_F(ReportPdfTest, SlipReadsAsTyped) {
     const QString pdf = render("Ausgabeschein.fr3", SlipRows());
     const QString text = PdfText(pdf);
     for (const char* expected :
-         {"Ausgabeschein", "AS20240305-140709", "Sprengstoff gelatinös [Number]", "Paweł Dvořák",
-          "Bohrtechnik Łódź [BetreiberName]", "Erlaubnis-Nr. E-2023/117", "09.01.2028",
-          "Ausweis-Nr. L01X00T47", "30.07.1971", "05.03.2024 14:00", "Anzahl Einheiten: 3",
-          "Summe NEM: 7,500 kg", "25,00 Stk", "27,00",
+         {"Ausgabeschein", "AS20240305-140709", "Sprengstoff gelatinös [Number]",
+          "Lagerverwalter: Sprengmeister Huber", "Bohrtechnik Łódź [BetreiberName]",
+          "Erlaubnis-Nr. E-2023/117", "09.01.2028", "Ausweis-Nr. L01X00T47", "30.07.1971",
+          "05.03.2024 14:00", "Anzahl Einheiten: 3", "Summe NEM: 7,500 kg", "25,00 Stk", "27,00",
           "[Number] bleibt "
           "wörtlich",
           "Übergeben (Ausgeber)", "Empfangen (Empfänger)", "Seite 1 von 1", "Erlaubnis SP-4711"}) {
@@ -205,8 +278,9 @@ TEST_F(ReportPdfTest, SlipReadsAsTyped) {
     EXPECT_FALSE(text.contains("27,00 kg")) << "no invented unit for a row without one";
     EXPECT_FALSE(text.contains(QChar(0xFB00))) << "no ligature";
     EXPECT_FALSE(text.contains("nicht erforderlich"));
-    // The words inside the product-code column (51 to 95 mm from the left edge), top down.
-    EXPECT_TRUE(WordsBetween(pdf, 51, 95).contains(kCode80)) << "the long product code is whole";
+    // The words inside the product-code column (51 to 92 mm from the left edge), top down: a
+    // long code wraps within its column and reads whole.
+    EXPECT_TRUE(WordsBetween(pdf, 51, 92).contains(kCode80)) << "the long product code is whole";
 }
 
 TEST_F(ReportPdfTest, ExemptRecipientGetsTheSprengGLine) {
@@ -246,9 +320,11 @@ TEST_F(ReportPdfTest, ListsPageAndSum) {
     EXPECT_TRUE(text.contains("gebucht"));
     EXPECT_TRUE(text.contains(QString::fromUtf8("Lagerausgänge")));
     EXPECT_TRUE(text.contains("Offen"));
-    for (const char* name : {"Lagereingang.fr3", "Lagerbestand.fr3"}) {
+    // The receipt list sums what is left in its own column.
+    for (const auto& [name, sum] : {std::pair{"Lagereingang.fr3", "Rest-NEM im Lager: 6,250 kg"},
+                                    std::pair{"Lagerbestand.fr3", "Summe NEM: 6,250 kg"}}) {
         const QString list = PdfText(render(name, SlipRows(0, 5)));
-        EXPECT_TRUE(list.contains("Summe NEM: 6,250 kg")) << name;
+        EXPECT_TRUE(list.contains(sum)) << name;
         EXPECT_TRUE(list.contains("Seite 1 von 1")) << name;
     }
 }
@@ -267,6 +343,38 @@ TEST_F(ReportPdfTest, BrokenOrMissingLogoIsSkipped) {
     pictures.images["ImgIcon"].fill(Qt::gray);
     const QString pdf = render("Lagereingang.fr3", SlipRows());
     EXPECT_LT(QFileInfo(pdf).size(), 2'000'000) << "a huge logo is scaled to its box once";
+}
+
+TEST_F(ReportPdfTest, SlipAndRecordNameTheIssuerThePapersHeHasAndTheExactNem) {
+    for (const char* name : {"Ausgabeschein.fr3", "Verbrauch.fr3"}) {
+        const QString text = PdfText(render(name, TwoStoreRows()));
+        const QString joined = Joined(text);
+        SCOPED_TRACE(name);
+        // The box names the issuer and his store, never the receiving storekeeper of row 1.
+        EXPECT_TRUE(text.contains("Lager: 3")) << text.toStdString();
+        EXPECT_TRUE(text.contains("Lagerverwalter: Carla"));
+        EXPECT_FALSE(text.contains("Lager: 1"));
+        EXPECT_FALSE(text.contains("Lagerverwalter: Anna"));
+        // A unit from another store says so in its row; one from the issuer's store does not.
+        EXPECT_TRUE(joined.contains("ausLager1,Anna"));
+        EXPECT_TRUE(joined.contains("ausLager2,Bernd"));
+        EXPECT_FALSE(joined.contains("ausLager3"));
+        // Only the lines that have a value: no papers, no empty identity lines.
+        EXPECT_TRUE(text.contains("Erlaubnis-Nr. E-77"));
+        EXPECT_FALSE(text.contains("Ausweis-Nr."));
+        EXPECT_FALSE(text.contains("geboren am"));
+        EXPECT_FALSE(joined.contains("ausgestelltam,")) << "no line of empty values";
+        // 0,0008 kg stays 0,0008 kg and three of them sum to 0,0024 kg.
+        EXPECT_EQ(text.count("0,0008 kg"), 3);
+        EXPECT_TRUE(text.contains("Summe NEM: 0,0024 kg"));
+        EXPECT_FALSE(text.contains("0,001 kg"));
+    }
+    // The consumption record is confirmed by the issuer.
+    const QString record = PdfText(render("Verbrauch.fr3", TwoStoreRows()));
+    const qsizetype confirmed = record.indexOf("Bestätigt (Lagerverwalter)");
+    ASSERT_GE(confirmed, 0);
+    EXPECT_TRUE(record.mid(confirmed).contains("Carla"));
+    EXPECT_FALSE(record.mid(confirmed).contains("Anna"));
 }
 
 } // namespace

@@ -107,7 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
     Actions, PrintEnableTest,
     ::testing::Values(
         EnableCase{"SlipWithMarksInOpenView", 10, tdsLagerausgang, 0, 2, true, false, true},
-        EnableCase{"SlipWithoutMarks", 10, tdsLagerausgang, 0, 0, true, false, false},
+        // Without marks the slip is of the current row; without one there is nothing.
+        EnableCase{"SlipOfTheCurrentRow", 10, tdsLagerausgang, 0, 0, true, false, true},
+        EnableCase{"SlipWithoutMarksOrRow", 10, tdsLagerausgang, 0, 0, false, false, false},
         EnableCase{"SlipInBookedView", 10, tdsLagerausgang, 1, 2, true, false, false},
         EnableCase{"ConsumptionInAllView", 20, tdsLagerausgang, 2, 1, true, false, false},
         EnableCase{"IssueListWithRow", 40, tdsLagerausgang, 1, 0, true, false, true},

@@ -36,13 +36,13 @@ protected:
 
 TEST_F(TemplateFilesTest, InstallsMissingDefaultsAndNeverReplaces) {
     write("Verbrauch.fr3", "<mein/>");
-    const QStringList written = InstallMissingTemplates(dir.path());
+    const QStringList written = InstallTemplates(dir.path());
     EXPECT_EQ(written.size(), 5);
     EXPECT_FALSE(written.contains("Verbrauch.fr3"));
     EXPECT_EQ(read("Verbrauch.fr3"), "<mein/>");
     EXPECT_EQ(read("Ausgabeschein.fr3"), DefaultTemplate("Ausgabeschein.fr3"));
     EXPECT_EQ(state("Ausgabeschein.fr3"), TemplateState::BuiltIn);
-    EXPECT_TRUE(InstallMissingTemplates(dir.path()).isEmpty());
+    EXPECT_TRUE(InstallTemplates(dir.path()).isEmpty());
 }
 
 TEST_F(TemplateFilesTest, TellsTheStatesApart) {

@@ -4,6 +4,8 @@
 #include "StockLedger.h"
 #include "base/AppPaths.h"
 #include "base/Error.h"
+#include "base/ProgramSettings.h"
+#include "feem/CodeLists.h"
 
 #include <QDir>
 
@@ -49,6 +51,56 @@ TEST_F(ReceiptIssueTest, ScansThatAreNoCodeAreRejectedWithoutWriting) {
     EXPECT_EQ("unchanged", code);
     EXPECT_EQ(4, prompter.beeps) << "too short twice, too long twice";
 }
+
+struct JunkCase {
+    const char* name;
+    const char* scan;
+    int mode;     // NORMALIZE_CODE
+    bool refused; // as no unit's code, with the label to scan
+};
+
+void PrintTo(const JunkCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class JunkScanTest : public StockLedgerTest, public ::testing::WithParamInterface<JunkCase> {};
+
+TEST_P(JunkScanTest, OtherLabelsAreRefusedWithWhatToScanAndNothingIsStored) {
+    const JunkCase& c = GetParam();
+    dm->Connection.exec(QStringLiteral("UPDATE EINSTELLUNG SET NORMALIZE_CODE=%1").arg(c.mode));
+    LoadSettings(dm->dsEinstellung);
+    const ScannedCode scanned = ReadScannedCode(QString::fromUtf8(c.scan));
+    EXPECT_EQ(!scanned.refusal.isEmpty(), c.refused) << scanned.refusal.toStdString();
+    if (c.refused) {
+        EXPECT_FALSE(scanned.ok);
+        EXPECT_TRUE(scanned.refusal.endsWith(
+            "ist kein Produktcode einer Einheit (EAN der Verpackung?). Bitte den "
+            "DataMatrix-Code der Einheit scannen."));
+        QString code;
+        EXPECT_FALSE(NormalizeScannedCode(QString::fromUtf8(c.scan), code));
+    } else {
+        EXPECT_TRUE(scanned.ok);
+    }
+    // A code list read from a file follows the same rule.
+    EXPECT_EQ(CodesFromTexts({QString::fromUtf8(c.scan)}, c.mode).isEmpty(),
+              c.refused || !QString::fromUtf8(c.scan).startsWith("90"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Labels, JunkScanTest,
+    ::testing::Values(
+        JunkCase{"CartonEan13", "4006381333931", 1, true},
+        JunkCase{"CartonEan13WithoutNormalising", "4006381333931", 0, true},
+        JunkCase{"Ean8TooShortForACode", "40123455", 1, true},
+        JunkCase{"UpcA12", "036000291452", 1, true}, JunkCase{"Gtin14", "14006381333938", 1, true},
+        JunkCase{"FifteenDigits", "400638133393121", 1, false},
+        JunkCase{"ElevenDigits", "40063813339", 1, false},
+        JunkCase{"DeliveryNote", "Lieferschein 4711 XYZ", 1, true},
+        JunkCase{"DeliveryNoteWithoutNormalising", "Lieferschein 4711 XYZ", 0, false},
+        JunkCase{"RawScanWithBlanks", "90DE033 2508000196207005326240ABC1234567810L123", 1, false},
+        JunkCase{"ShortForm", "DE0338000196207005326", 1, false},
+        JunkCase{"RawScan", "90DE0332508000196207005326240ABC1234567810L123", 1, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct RefusedReceipt {
     const char* name;

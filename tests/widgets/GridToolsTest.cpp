@@ -87,7 +87,9 @@ TEST_F(GridTools, SearchGoesByFieldWhateverTheTitleAndStartsOverAfterTheLast) {
     EXPECT_EQ(found, (std::vector<qint64>{10, 20, 30, 40, 50, 60}));
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].caption, "Information");
-    EXPECT_EQ(prompter.lastText(), "\"o'brien 100%\" kann nicht gefunden werden.");
+    // After hits, what is missing is a further one.
+    EXPECT_EQ(prompter.lastText(), "\"o'brien 100%\" kommt nicht weiter vor.\r\rDie nächste Suche "
+                                   "beginnt wieder in der ersten Zeile.");
     EXPECT_EQ(button->text(), "Suchen");
     ASSERT_TRUE(search.btnSearchClick());
     EXPECT_EQ(ds->keyOfRow(ds->currentRow()), 10);
@@ -131,7 +133,7 @@ TEST_F(GridTools, ColumnChooserRefusesAnEmptyChoice) {
     EXPECT_TRUE(chooser.isVisible());
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].caption, "Warnung");
-    EXPECT_EQ(prompter.lastText(), "Mindestens eine Spalte muß angezeigt werden.");
+    EXPECT_EQ(prompter.lastText(), "Mindestens eine Spalte muss angezeigt werden.");
     EXPECT_EQ(Shown().size(), 6);
     EXPECT_TRUE(Shown().filter("-").isEmpty());
 }

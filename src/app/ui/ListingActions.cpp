@@ -15,25 +15,28 @@ namespace tessarel {
 namespace {
 constexpr int kTagDeliveryFile = 22;
 
-void ImportIntoListing(TFormDBLagerListing& listing, tDatasetType kind) {
+std::vector<qint64> ImportIntoListing(TFormDBLagerListing& listing, tDatasetType kind) {
     TDM& dm = listing.dm();
     if (kind == tdsLagereingang) {
-        ImportLagereingang(&listing, dm);
-        return;
+        std::vector<int> stored;
+        ImportLagereingang(&listing, dm, -1, &stored);
+        return {stored.begin(), stored.end()};
     }
     if (kind != tdsLagerausgang)
-        return;
+        return {};
     // The empty issue row lets the parties' boxes start at the logged-in storekeeper, as
     // they do when the scanner issues; it is never stored.
     Dataset& issues = *dm.GetDataSet(tdsLagerausgang);
     issues.append();
+    std::vector<qint64> issued;
     try {
-        ImportLagerausgangFile(&listing, dm);
+        ImportLagerausgangFile(&listing, dm, &issued);
     } catch (...) {
         issues.cancel();
         throw;
     }
     issues.cancel();
+    return issued;
 }
 } // namespace
 
@@ -48,11 +51,11 @@ void InstallListingActions() {
     };
     TFormDBLagerListing::printOrFeedExport = [](TFormDBLagerListing& listing, int tag) {
         if (tag == kTagDeliveryFile) {
-            ExportSelectedToFeed(&listing, listing.dm(), listing.markedIds());
+            ExportSelectedToFeed(&listing, listing.dm(), listing.outputIds());
             return;
         }
         PrintFromListing(&listing, listing.dm(), tag, listing.kind(), listing.view(),
-                         listing.store(), listing.markedIds());
+                         listing.store(), listing.outputIds());
     };
 }
 

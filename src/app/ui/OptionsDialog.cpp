@@ -16,6 +16,7 @@
 #include "widgets/DateEdit.h"
 #include "widgets/DialogHeader.h"
 #include "widgets/PictureList.h"
+#include "widgets/ScanSounds.h"
 #include "widgets/WindowPlacement.h"
 
 #include <QCheckBox>
@@ -207,13 +208,17 @@ QWidget* OptionsDialog::defaultsPage() {
     decimalsNem_ = DecimalsBox("dbeDECIMALS_NEM", page);
     auto* decimals = new QGroupBox("Nachkommastellen", page);
     auto* form = new QFormLayout(decimals);
-    form->addRow("Mengenangaben:", decimalsMenge_);
-    form->addRow("NEM:", decimalsNem_);
+    form->addRow("&Mengenangaben:", decimalsMenge_);
+    form->addRow("N&EM:", decimalsNem_);
 
     auto* subset = new QCheckBox("&Teilmenge bei Lagerbewegungen zulassen", page);
     subset->setObjectName("dbeSUBSET");
     normalize_ = new QCheckBox("Produktcode automatisch &formatieren", page);
     normalize_->setObjectName("dbeNORMALIZE_CODE");
+    // A setting of this machine (its loudspeaker), kept in the settings file.
+    scanSounds_ = new QCheckBox("Töne beim Scannen (gespeichert / abge&wiesen)", page);
+    scanSounds_->setObjectName("cbScanSounds");
+    scanSounds_->setChecked(ScanSoundsOn());
 
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(16, 16, 16, 16);
@@ -221,6 +226,7 @@ QWidget* OptionsDialog::defaultsPage() {
     layout->addSpacing(8);
     layout->addWidget(subset);
     layout->addWidget(normalize_);
+    layout->addWidget(scanSounds_);
     layout->addStretch();
     return page;
 }
@@ -303,10 +309,10 @@ QWidget* OptionsDialog::operatorPage() {
     } fields[] = {{"edBetreiberName", "&Name:", 60},
                   {"edBetreiberStrasse", "&Straße:", 60},
                   {"edBetreiberPLZ", "&PLZ:", 10},
-                  {"edBetreiberOrt", "&Ort:", 60},
+                  {"edBetreiberOrt", "O&rt:", 60},
                   {"edBetreiberLand", "&Land:", 30},
                   {"edBetreiberErlaubnis", "&Erlaubnis-Nr.:", 60},
-                  {"edBetreiberAussteller", "&Aussteller:", 100}};
+                  {"edBetreiberAussteller", "A&ussteller:", 100}};
     for (const auto& f : fields) {
         auto* edit = new QLineEdit(page);
         edit->setObjectName(f.name);
@@ -376,10 +382,16 @@ void OptionsDialog::updateState() {
         e->setPlaceholderText(placeholder);
     const bool differ = password_->text() != repeat_->text();
     mismatch_->setVisible(loginOn && differ);
-    if (loginOn && (user_->currentText().trimmed().isEmpty() || mismatch_->isVisibleTo(this)))
-        ok_->setEnabled(false);
-    else
-        ok_->setEnabled(decimalsMenge_->value() > 0 && decimalsNem_->value() > 0);
+    QString reason;
+    if (loginOn && user_->currentText().trimmed().isEmpty())
+        reason = QStringLiteral("Für den Login fehlt der Benutzername.");
+    else if (loginOn && mismatch_->isVisibleTo(this))
+        reason = QStringLiteral("Die Passwörter stimmen nicht überein.");
+    else if (decimalsMenge_->value() == 0 || decimalsNem_->value() == 0)
+        reason = QStringLiteral("Nachkommastellen: Mengenangaben und NEM brauchen mindestens "
+                                "eine Nachkommastelle.");
+    ok_->setEnabled(reason.isEmpty());
+    SetOkReason(ok_, reason);
 }
 
 void OptionsDialog::showLogo(int row) {
@@ -488,6 +500,7 @@ void OptionsDialog::accept() {
     }
     if (!save())
         return;
+    SetScanSoundsOn(scanSounds_->isChecked());
     SavePlacement(this, "FormEdit" + singular_, true);
     QDialog::accept();
 }

@@ -75,6 +75,7 @@ private:
     QSpinBox* decimalsMenge_ = nullptr;
     QSpinBox* decimalsNem_ = nullptr;
     QCheckBox* normalize_ = nullptr;
+    QCheckBox* scanSounds_ = nullptr;
     QTableWidget* logos_ = nullptr;
     PicturePreview* logoPreview_ = nullptr;
     QList<QLineEdit*> operatorEdits_; // name, street, PLZ, town, country, permit, authority

@@ -64,9 +64,9 @@ SplashForm::SplashForm(QWidget* parent)
     texts->addWidget(Line(kProductName, "lblProductName", 2.4, true, this));
     texts->addWidget(Line(QString("Version %1").arg(kFullVersion), "lblVersion", 1.1, true, this));
     texts->addSpacing(8);
-    texts->addWidget(
-        Line(QString("Database Version %1\nSQLite 3 Embedded\nCrypted").arg(kDatabaseVersion),
-             "lblDatabase", 1.0, false, this));
+    texts->addWidget(Line(
+        QString("Datenbankversion %1\nSQLite 3 eingebettet\nverschlüsselt").arg(kDatabaseVersion),
+        "lblDatabase", 1.0, false, this));
     texts->addStretch();
 
     auto* top = new QHBoxLayout;

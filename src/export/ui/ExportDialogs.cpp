@@ -7,6 +7,7 @@
 #include "widgets/ButtonRow.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DateEdit.h"
+#include "widgets/DialogHeader.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -97,8 +98,8 @@ TFormsDBFilter::TFormsDBFilter(QWidget* owner, tDatasetType kind)
     to_ = new DateEdit(page);
     to_->setObjectName("edDateTo");
     auto* form = new QFormLayout(page);
-    form->addRow(QStringLiteral("Datum von:"), from_);
-    form->addRow(QStringLiteral("Datum bis:"), to_);
+    form->addRow(QStringLiteral("Datum &von:"), from_);
+    form->addRow(QStringLiteral("Datum &bis:"), to_);
 
     auto* question = new QLabel(QStringLiteral("Exportfilter anwenden?"), this);
     question->setObjectName("lblQuestion");
@@ -106,14 +107,14 @@ TFormsDBFilter::TFormsDBFilter(QWidget* owner, tDatasetType kind)
     bold.setBold(true);
     question->setFont(bold);
 
-    yes_ = new QPushButton(QStringLiteral("Ja"), this);
+    yes_ = new QPushButton(QStringLiteral("&Ja"), this);
     yes_->setObjectName("btnYes");
     yes_->setDefault(true);
     yes_->setEnabled(false);
-    auto* no = new QPushButton(QStringLiteral("Nein"), this);
+    auto* no = new QPushButton(QStringLiteral("&Nein"), this);
     no->setObjectName("btnNo");
     no->setAutoDefault(false);
-    auto* cancel = new QPushButton(QStringLiteral("Abbrechen"), this);
+    auto* cancel = new QPushButton(QStringLiteral("&Abbrechen"), this);
     cancel->setObjectName("btnCancel");
     cancel->setAutoDefault(false);
     connect(yes_, &QPushButton::clicked, this, [this] {
@@ -123,6 +124,7 @@ TFormsDBFilter::TFormsDBFilter(QWidget* owner, tDatasetType kind)
     connect(no, &QPushButton::clicked, this, [this] { done(mrNo); });
     connect(cancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
     QHBoxLayout* buttons = NewButtonRow(this);
+    buttons->insertWidget(0, NewOkReasonLabel(this), 1);
     buttons->addWidget(yes_);
     buttons->addWidget(no);
     buttons->addWidget(cancel);
@@ -151,6 +153,14 @@ DateRange TFormsDBFilter::range() const {
 
 void TFormsDBFilter::validate() {
     yes_->setEnabled(range().valid());
+    QString reason;
+    if (from_->state() != DateState::Valid)
+        reason = QStringLiteral("\"Datum von\" ist kein Datum (TT.MM.JJJJ).");
+    else if (to_->state() != DateState::Valid)
+        reason = QStringLiteral("\"Datum bis\" ist kein Datum (TT.MM.JJJJ).");
+    else if (from_->date() > to_->date())
+        reason = QStringLiteral("\"Datum von\" liegt nach \"Datum bis\".");
+    SetOkReason(yes_, reason);
 }
 
 void TFormsDBFilter::storeDates() {
@@ -214,6 +224,11 @@ bool ExportProgressWindow::rowsWritten(int done, int total) {
     dialog_->setValue(done);
     QApplication::processEvents();
     return !dialog_->wasCanceled();
+}
+
+void ExportProgressWindow::finished() {
+    delete dialog_;
+    dialog_ = nullptr;
 }
 
 void ExportProgressWindow::writingFile() {

@@ -55,6 +55,7 @@ public:
     ~ExportProgressWindow() override;
     bool rowsWritten(int done, int total) override;
     void writingFile() override;
+    void finished() override;
 
 private:
     QWidget* owner_;

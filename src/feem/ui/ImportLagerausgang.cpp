@@ -1,5 +1,7 @@
 #include "feem/ui/ImportLagerausgang.h"
 
+#include "feem/ReceiptImport.h"
+
 #include "base/AppPaths.h"
 #include "base/Clock.h"
 #include "base/Error.h"
@@ -10,6 +12,7 @@
 #include "db/TDM.h"
 #include "feem/FeemExport.h"
 #include "feem/IssueImport.h"
+#include "feem/ReceiptImport.h"
 #include "feem/ui/FeedExport.h"
 #include "masterdata/AdressRec.h"
 #include "masterdata/ui/LookupBoxes.h"
@@ -199,7 +202,9 @@ void TFormImportLagerausgang::chooseFile(const QString& path) {
         return;
     } catch (const std::exception& e) {
         const QString text = ErrorMessageOf(e);
-        const bool nothingUsable = text == QString::fromUtf8(kNoCodesFoundText);
+        // Files that hold nothing to issue are a warning, as for the receipt import.
+        const bool nothingUsable = text == QString::fromUtf8(kNoCodesFoundText) ||
+                                   text == QString::fromUtf8(kNoXmlInZipText);
         ShowMessageBox(nothingUsable ? QStringLiteral("Warnung") : QStringLiteral("Fehler"), text,
                        0, nothingUsable ? mtWarning : mtError);
         return;

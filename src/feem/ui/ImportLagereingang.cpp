@@ -142,7 +142,10 @@ TFormImportLagereingang::TFormImportLagereingang(TDM& dm, QWidget* owner, int st
         addBox(page, QStringLiteral("Lagerverwalter:"), "dbeID_LAGERVERWALTER", kTagStorekeeper, 0);
     dbeID_LIEFERANT =
         addBox(page, GetNamePath(tdsLieferant, true) + ":", "dbeID_LIEFERANT", kTagSupplier, 1);
-    // The listing's storekeeper stays; without one the file names him, as for the supplier.
+    // The listing's storekeeper stays; without one the logged-in or only storekeeper
+    // receives; only when neither is known does the file name him, as for the supplier.
+    if (storekeeperId <= 0)
+        storekeeperId = PresetStorekeeper(dm_);
     if (storekeeperId <= 0 || !dbeID_LAGERVERWALTER->selectId(storekeeperId))
         dbeID_LAGERVERWALTER->selectId(LookupComboBox::kFileEntryId);
     dbeID_LIEFERANT->selectId(LookupComboBox::kFileEntryId);

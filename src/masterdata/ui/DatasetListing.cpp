@@ -16,6 +16,8 @@
 #include <QAction>
 #include <QToolButton>
 
+#include <tuple>
+
 namespace tessarel {
 
 namespace {
@@ -26,25 +28,38 @@ bool IsAddress(tDatasetType kind) {
     return kind == tdsLieferant || kind == tdsLagerverwalter || kind == tdsEmpfaenger;
 }
 
-// The columns shown when the settings file holds no layout for the listing.
+// The columns shown when the settings file holds no layout for the listing: German titles,
+// wide enough for the title and what such a column usually holds.
 GridColumns DefaultColumns(tDatasetType kind) {
-    std::vector<std::pair<const char*, int>> fields;
+    std::vector<std::tuple<const char*, const char*, int>> fields;
     if (kind == tdsSprengmittel)
-        fields = {{"ID", 50},       {"KATEGORIE", 90}, {"HERSTELLERCODE", 100},
-                  {"ARTIKEL", 160}, {"MENGE", 64},     {"NEM", 64}};
+        fields = {{"ID", "ID", 50},
+                  {"KATEGORIE", "Kategorie", 150},
+                  {"HERSTELLERCODE", "Herstellercode", 130},
+                  {"ARTIKEL", "Artikel", 260},
+                  {"MENGE", "Menge", 100},
+                  {"NEM", "NEM", 100}};
     else if (kind == tdsVerpackung)
-        fields = {{"EINGANG", 112},  {"VERPACKUNGSCODE", 120},
-                  {"KATEGORIE", 90}, {"HERSTELLERCODE", 100},
-                  {"ARTIKEL", 160},  {"INHALT", 50},
-                  {"LOSE", 50},      {"LAGER_MENGE", 76},
-                  {"LAGER_NEM", 64}, {"MENGE", 64},
-                  {"NEM", 64}};
+        fields = {{"EINGANG", "Eingang", 140},
+                  {"VERPACKUNGSCODE", "Verpackungscode", 170},
+                  {"KATEGORIE", "Kategorie", 150},
+                  {"HERSTELLERCODE", "Herstellercode", 130},
+                  {"ARTIKEL", "Artikel", 220},
+                  {"INHALT", "Inhalt", 60},
+                  {"LOSE", "Lose", 50},
+                  {"LAGER_MENGE", "Menge", 100},
+                  {"LAGER_NEM", "NEM", 100},
+                  {"MENGE", "Menge je Einheit", 120},
+                  {"NEM", "NEM je Einheit", 110}};
     else
-        fields = {{"ID", 50},  {"NAME", 150}, {"STRASSE", 150},
-                  {"PLZ", 50}, {"ORT", 140},  {"LAND", 120}};
+        fields = {{"ID", "ID", 50},   {"NAME", "Name", 210}, {"STRASSE", "Straße", 170},
+                  {"PLZ", "PLZ", 60}, {"ORT", "Ort", 150},   {"LAND", "Land", 120}};
+    // A storekeeper keeps a store: which one belongs in his list.
+    if (kind == tdsLagerverwalter)
+        fields.insert(fields.begin() + 2, {"LAGER", "Lager", 60});
     GridColumns columns;
-    for (const auto& [field, width] : fields)
-        columns.push_back({QString::fromLatin1(field), QString::fromLatin1(field), width, true});
+    for (const auto& [field, title, width] : fields)
+        columns.push_back({QString::fromLatin1(field), QString::fromUtf8(title), width, true});
     return columns;
 }
 
@@ -84,7 +99,6 @@ TFormDBDatasetListing::TFormDBDatasetListing(TDM& dm, tDatasetType kind, QWidget
     setWindowTitle(namePath_);
     resize(900, 620);
 
-    aSearch_->setShortcut(QKeySequence(Qt::Key_F3));
     aCopy_->setText(QStringLiteral("Kopieren"));
     grid_->setDefaultColumns(DefaultColumns(kind));
     DialogHeader* header =

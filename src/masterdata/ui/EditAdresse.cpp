@@ -7,6 +7,7 @@
 #include "masterdata/DateValue.h"
 #include "masterdata/FieldLimits.h"
 #include "widgets/DateEdit.h"
+#include "widgets/DialogHeader.h"
 #include "widgets/FreeTextComboBox.h"
 #include "widgets/TextLimit.h"
 
@@ -25,6 +26,28 @@ namespace {
 
 const char* const kPermitFields[] = {"ERLAUBNIS", "ERLAUBNIS_AUSGESTELLT_AM",
                                      "ERLAUBNIS_AUSSTELLER", "ERLAUBNIS_GUELTIG_BIS"};
+
+// The caption of a field, for the reasons the window shows.
+QString FieldCaption(const QString& field) {
+    static const QHash<QString, QString> captions{
+        {"NAME", "Name / Firma"},
+        {"STRASSE", "Straße/Postfach"},
+        {"PLZ", "PLZ"},
+        {"ORT", "Ort"},
+        {"LAND", "Land"},
+        {"KENNUNG", "Kennung"},
+        {"ERLAUBNIS", "Erlaubnis"},
+        {"ERLAUBNIS_AUSGESTELLT_AM", "Erlaubnis ausgestellt am"},
+        {"ERLAUBNIS_AUSSTELLER", "Aussteller der Erlaubnis"},
+        {"ERLAUBNIS_GUELTIG_BIS", "Erlaubnis gültig bis"},
+        {"AUSWEIS_NUMMER", "Ausweisnummer"},
+        {"AUSWEIS_AUSGESTELLT_AM", "Ausweis ausgestellt am"},
+        {"AUSWEIS_AUSSTELLER", "Aussteller des Ausweises"},
+        {"AUSWEIS_GUELTIG_BIS", "Ausweis gültig bis"},
+        {"AUSWEIS_GEBURTSDATUM", "Geburtsdatum"},
+        {"BEMERKUNG", "Bemerkung"}};
+    return captions.value(field, field);
+}
 
 QString FromStoredMemo(const QString& text) {
     return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -145,7 +168,7 @@ QWidget* TFormEditAdresse::addressPage() {
         grid->addWidget(name, 0, 1);
     }
     int r = 1;
-    for (auto [field, text] : {std::pair{"STRASSE", "Strasse/Postfach:"}, std::pair{"PLZ", "PLZ:"},
+    for (auto [field, text] : {std::pair{"STRASSE", "Straße/Postfach:"}, std::pair{"PLZ", "PLZ:"},
                                std::pair{"ORT", "Ort:"}, std::pair{"LAND", "Land:"}}) {
         QWidget* box = suggestBox(field);
         if (QString(field) == "PLZ")
@@ -353,8 +376,8 @@ void TFormEditAdresse::evaluate() {
     btnOk_->setEnabled(check.ok);
     QStringList reasons;
     for (const FieldProblem& p : check.problems)
-        reasons << p.reason;
-    btnOk_->setToolTip(reasons.join('\n'));
+        reasons << QString(p.reason).replace(p.field, FieldCaption(p.field));
+    SetOkReason(btnOk_, reasons.join('\n'));
     if (kind_ == tdsEmpfaenger) {
         const std::pair<const char*, bool> labels[] = {
             {"falseErlaubnis_ausgestellt_am", check.falseErlaubnis_ausgestellt_am},
@@ -379,13 +402,34 @@ void TFormEditAdresse::showEvent(QShowEvent* event) {
         return;
     shownOnce_ = true;
     tabs_->setCurrentIndex(0);
-    if (QWidget* name = findChild<QWidget*>("dbeNAME"))
-        name->setFocus();
-    btnOk_->setEnabled(false);
+    QWidget* focus = findChild<QWidget*>("dbeNAME");
     setBuilding(false);
-    // A new row is judged at once; an edited one keeps Ok off until the first change.
-    if (inserting())
-        change();
+    // Judged at once, so the labels show what is wrong with the stored record; an edited
+    // one keeps Ok off until the first change.
+    change();
+    if (!inserting()) {
+        btnOk_->setEnabled(false);
+        SetOkReason(btnOk_, QString());
+        // The first date that is wrong (the expired permit an issue stopped at) is shown.
+        for (const char* name : {"falseErlaubnis_ausgestellt_am", "falseErlaubnis_gueltig_bis",
+                                 "falseAusweis_ausgestellt_am", "falseAusweis_gueltig_bis",
+                                 "falseAusweis_Geburtsdatum"}) {
+            QLabel* label = invalid_.value(name);
+            if (!label || label->isHidden())
+                continue;
+            for (int i = 0; i < tabs_->count(); ++i)
+                if (tabs_->widget(i)->isAncestorOf(label))
+                    tabs_->setCurrentIndex(i);
+            const QString field = QString::fromLatin1(name).mid(5).toUpper();
+            for (const Binding& b : bindings_)
+                if (b.field == field && b.widget->isEnabled())
+                    focus = b.widget;
+            break;
+        }
+    }
+    if (focus)
+        focus->setFocus();
+    markUnchanged();
 }
 
 bool ShowEditAdresse(QWidget* owner, TDM& dm, tDatasetType kind, tActionType action) {

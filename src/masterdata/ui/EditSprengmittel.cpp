@@ -7,6 +7,7 @@
 #include "masterdata/FieldLimits.h"
 #include "widgets/AmountEdit.h"
 #include "widgets/DatasetBinder.h"
+#include "widgets/DialogHeader.h"
 #include "widgets/FreeTextComboBox.h"
 #include "widgets/LookupComboBox.h"
 #include "widgets/TextLimit.h"
@@ -106,8 +107,8 @@ QWidget* TFormEditSprengmittel::articlePage() {
         return box;
     };
     // The code takes a whole scan until Enter reduces it; only the name is limited.
-    code_ = suggest("HERSTELLERCODE", "Hersteller Produktcode");
-    artikel_ = suggest("ARTIKEL", "Hersteller Produktname");
+    code_ = suggest("HERSTELLERCODE", "Hersteller-Produktcode");
+    artikel_ = suggest("ARTIKEL", "Hersteller-Produktname");
     LimitTyping(artikel_->lineEdit(), TextLimit("ARTIKEL"));
     auto amount = [&](const char* field, const QString& hint) {
         auto* edit = new AmountEdit(this);
@@ -253,7 +254,7 @@ void TFormEditSprengmittel::evaluate() {
         if (!e->amount() && !e->text().trimmed().isEmpty())
             reasons << QStringLiteral("%1 ist keine gültige Menge.").arg(e->objectName().mid(3));
     btnOk_->setEnabled(reasons.isEmpty());
-    btnOk_->setToolTip(reasons.join('\n'));
+    SetOkReason(btnOk_, reasons.join('\n'));
     MarkTooLong(artikel_, OverTypingLimit(artikel_));
 }
 
@@ -290,6 +291,7 @@ void TFormEditSprengmittel::showEvent(QShowEvent* event) {
     // edited one keeps Ok off until the first change.
     if (inserting())
         changeKategorie();
+    markUnchanged();
 }
 
 bool ShowEditSprengmittel(QWidget* owner, TDM& dm, tDatasetType kind, tActionType action) {

@@ -107,6 +107,15 @@ std::vector<LookupRow> LookupRows(TDM& dm, int tag) {
     return rows;
 }
 
+int PresetStorekeeper(TDM& dm) {
+    const std::vector<LookupRow> rows = LookupRows(dm, 10);
+    const QString user = CurrentSettings().loginUser.trimmed();
+    if (!user.isEmpty())
+        if (const int id = LoginStorekeeper(rows, user); id >= 0)
+            return id;
+    return rows.size() == 1 ? rows.front().id : -1;
+}
+
 QString LookupField(TDM& dm, const LookupComboBox& box, const DataSource* source) {
     if (box.tag() == 10 && source == &dm.sLagerausgang)
         return QStringLiteral("ID_AUSGEBER");

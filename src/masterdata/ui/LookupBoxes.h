@@ -36,6 +36,10 @@ struct LookupRow {
 // shared dataset may be in use (or in edit) by the window.
 std::vector<LookupRow> LookupRows(TDM& dm, int tag);
 
+// The storekeeper a new delivery starts with: the logged-in user's, else the only
+// storekeeper there is; -1 when neither decides.
+int PresetStorekeeper(TDM& dm);
+
 // Field a box writes in `source`: its name without "dbe"; a storekeeper box on the issue
 // dataset is the issuer.
 QString LookupField(TDM& dm, const LookupComboBox& box, const DataSource* source);

@@ -7,10 +7,16 @@
 #include "widgets/DialogHeader.h"
 #include "widgets/WindowPlacement.h"
 
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
 
@@ -23,6 +29,11 @@ namespace {
 bool& ChangeRunning() {
     static bool running = false;
     return running;
+}
+
+// "einen Lieferanten": the one name of a kind that changes after "einen".
+QString Accusative(const QString& nameSingle) {
+    return nameSingle == QStringLiteral("Lieferant") ? QStringLiteral("Lieferanten") : nameSingle;
 }
 
 class LabelClick : public QObject {
@@ -54,10 +65,11 @@ MasterEditor::MasterEditor(TDM& dm, tDatasetType kind, tActionType action,
     inserting_ = dataset_.state() == DatasetState::Insert;
     const QString verb = inserting_ ? QStringLiteral("hinzufügen") : QStringLiteral("bearbeiten");
     setWindowTitle(QStringLiteral("%1 %2").arg(nameSingle_, verb));
-    header_ = new DialogHeader(
-        QStringLiteral("%1 %2").arg(nameSingle_, verb) + ImportExportSuffix(action),
-        QStringLiteral("In diesem Dialog können Sie %1 %2 %3").arg(infoArticle, nameSingle_, verb),
-        GetIconNr(kind), QColor(0xea, 0xf1, 0xf8), this);
+    header_ = new DialogHeader(QStringLiteral("%1 %2").arg(nameSingle_, verb) +
+                                   ImportExportSuffix(action),
+                               QStringLiteral("In diesem Dialog können Sie %1 %2 %3")
+                                   .arg(infoArticle, Accusative(nameSingle_), verb),
+                               GetIconNr(kind), QColor(0xea, 0xf1, 0xf8), this);
     headerText_ = header_->findChild<QLabel*>("lblHeaderLine");
     headerInfo_ = header_->findChild<QLabel*>("lblHeaderInfo");
     if (headerText_)
@@ -141,6 +153,52 @@ void MasterEditor::accept() {
     } catch (const std::exception& e) {
         ShowErrorMessage(e);
     }
+}
+
+QStringList MasterEditor::fieldValues() const {
+    QStringList values;
+    for (const QWidget* w : findChildren<QWidget*>()) {
+        if (const auto* e = qobject_cast<const QLineEdit*>(w))
+            values << e->text();
+        else if (const auto* c = qobject_cast<const QComboBox*>(w))
+            values << QString::number(c->currentIndex()) + u'|' + c->currentText();
+        else if (const auto* b = qobject_cast<const QAbstractButton*>(w); b && b->isCheckable())
+            values << (b->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+        else if (const auto* m = qobject_cast<const QPlainTextEdit*>(w))
+            values << m->toPlainText();
+    }
+    return values;
+}
+
+void MasterEditor::markUnchanged() {
+    unchanged_ = fieldValues();
+}
+
+bool MasterEditor::confirmDiscard() {
+    if (unchanged_.isEmpty() || fieldValues() == unchanged_)
+        return true;
+    return AskYesNo(QStringLiteral("Bestätigung"),
+                    windowTitle() + QStringLiteral("\r\rDie Eingaben wurden nicht gespeichert."
+                                                   "\r\rEingaben verwerfen?"),
+                    0, mtQuestion);
+}
+
+void MasterEditor::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        if (confirmDiscard())
+            reject();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void MasterEditor::closeEvent(QCloseEvent* event) {
+    if (isVisible() && !confirmDiscard()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void MasterEditor::reject() {

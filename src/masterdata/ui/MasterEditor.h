@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 class QGridLayout;
 class QLabel;
@@ -33,6 +34,11 @@ protected:
                  QWidget* owner);
 
     void showEvent(QShowEvent* event) override;
+    // Escape and the window's close button ask before they throw away what was typed.
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    // What the window shows now counts as unchanged; called once it is set up.
+    void markUnchanged();
     // Lays out header, content and buttons; call once the content is built.
     void finishLayout(QWidget* content);
     // Writes what the user changed into the dataset's row before it is posted.
@@ -66,11 +72,16 @@ protected:
 
 private:
     QString section() const;
+    // The values of the window's fields, to tell whether anything was typed.
+    QStringList fieldValues() const;
+    // True when nothing was changed or the user agrees to drop the changes.
+    bool confirmDiscard();
 
     bool inserting_ = false;
     bool building_ = true;
     bool closing_ = false;
     bool placed_ = false;
+    QStringList unchanged_; // the fields as set up; empty until markUnchanged
 };
 
 // Click on a caption label focuses the control it names when that one can take it.

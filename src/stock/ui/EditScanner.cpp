@@ -15,9 +15,12 @@
 #include "stock/StoredCodes.h"
 #include "widgets/DialogHeader.h"
 #include "widgets/LookupComboBox.h"
+#include "widgets/ScanInputHold.h"
+#include "widgets/ScanSounds.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -50,77 +53,17 @@ public:
     BusyScope& operator=(const BusyScope&) = delete;
 };
 
-// Scans that reach the dialog around an error box: what was queued before the box is taken
-// out of the queue, and what the scanner types while the box shows is kept from it (a
-// scan's Enter would close the box unread); both are given back in order once the box is
-// closed. Enter pressed on its own still closes the box. Mouse clicks made while the scan
-// was stored belonged to the busy time and are dropped.
-class HeldInput : public QObject {
-public:
-    explicit HeldInput(QWidget* dialog) : dialog_(dialog) {
-        qApp->installEventFilter(this);
-        QCoreApplication::processEvents();
-        draining_ = false;
-    }
-    ~HeldInput() override { qApp->removeEventFilter(this); }
-    HeldInput(const HeldInput&) = delete;
-    HeldInput& operator=(const HeldInput&) = delete;
-
-    void replay(QWidget* target) {
-        qApp->removeEventFilter(this);
-        for (auto& event : keys_)
-            QCoreApplication::postEvent(target, event.release());
-        keys_.clear();
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        const QEvent::Type type = event->type();
-        if (draining_) {
-            auto* widget = qobject_cast<QWidget*>(watched);
-            if (!widget || (widget != dialog_ && !dialog_->isAncestorOf(widget)))
-                return false;
-            // Escape pressed while the scan was stored is not kept to end the dialog later.
-            if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape)
-                hold(static_cast<QKeyEvent*>(event));
-            return type == QEvent::KeyPress || type == QEvent::KeyRelease ||
-                   type == QEvent::ShortcutOverride || type == QEvent::MouseButtonPress ||
-                   type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick;
-        }
-        if (type != QEvent::KeyPress)
-            return false;
-        auto* key = static_cast<QKeyEvent*>(event);
-        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        const char16_t c = key->text().isEmpty() ? 0 : key->text().at(0).unicode();
-        // A blank starts no scan: on its own it presses the box's button.
-        const bool printable = (c > 0x20 || (c == 0x20 && typing_)) && c != 0x7f;
-        // Characters and the Enter that ends them are a scan; Enter alone is the user's.
-        if (enter ? !typing_ : !printable)
-            return false;
-        typing_ = !enter;
-        hold(key);
-        return true;
-    }
-
-private:
-    void hold(const QKeyEvent* key) {
-        keys_.push_back(std::make_unique<QKeyEvent>(key->type(), key->key(), key->modifiers(),
-                                                    key->text(), key->isAutoRepeat(),
-                                                    key->count()));
-    }
-
-    QWidget* dialog_;
-    bool draining_ = true;
-    bool typing_ = false;
-    std::vector<std::unique_ptr<QKeyEvent>> keys_;
-};
-
 } // namespace
 
 TFormEditScanner::TFormEditScanner(TDM& dm, tDatasetType kind, QWidget* owner)
     : TMyForm(owner, QStringLiteral("FormEdit%1").arg(GetNamePath(kind, true)), false), dm_(dm),
       kind_(kind), issuing_(kind == tdsLagerausgang), questions_(dm, this) {
     setObjectName("TFormEditScanner");
+    // The box shows the recipient as corrected in the editor.
+    questions_.recipientEdited = [this](int id) {
+        if (recipient_)
+            refreshRecipient(id);
+    };
     Dataset* ds = dm_.GetDataSet(kind);
     editing_ = ds && ds->state() == DatasetState::Edit;
     if (editing_)
@@ -141,25 +84,25 @@ TFormEditScanner::TFormEditScanner(TDM& dm, tDatasetType kind, QWidget* owner)
     auto* grid = new QGridLayout(page);
     grid->setColumnStretch(1, 1);
     storekeeper_ =
-        addBox(grid, QStringLiteral("Lagerverwalter:"), "dbeID_LAGERVERWALTER", kTagStorekeeper);
+        addBox(grid, QStringLiteral("&Lagerverwalter:"), "dbeID_LAGERVERWALTER", kTagStorekeeper);
     if (issuing_) {
         auto* issuer = new QLabel(QStringLiteral("Warenausgeber"), page);
         issuer->setObjectName("lblWarenausgeber");
         issuer->setEnabled(false);
         grid->addWidget(issuer, grid->rowCount(), 1);
-        recipient_ = addBox(grid, QStringLiteral("Empfaenger:"), "dbeID_EMPFAENGER", kTagRecipient);
+        recipient_ = addBox(grid, QStringLiteral("&Empfänger:"), "dbeID_EMPFAENGER", kTagRecipient);
         reason_ = new QLineEdit(page);
         reason_->setObjectName("dbeAusgabegrund");
         reason_->setMaxLength(kMaxReasonLength);
-        auto* reasonLabel = new QLabel(QStringLiteral("Ausgabegrund:"), page);
+        auto* reasonLabel = new QLabel(QStringLiteral("A&usgabegrund:"), page);
         reasonLabel->setObjectName("lblAusgabegrund");
         LabelFocusControl(reasonLabel, reason_);
         const int at = grid->rowCount();
         grid->addWidget(reasonLabel, at, 0);
         grid->addWidget(reason_, at, 1);
-        cbTeilmenge_ = new QCheckBox(QStringLiteral("Teilmenge:"), page);
+        cbTeilmenge_ = new QCheckBox(QStringLiteral("&Teilmenge:"), page);
         cbTeilmenge_->setObjectName("cbTeilmenge");
-        auto* toggle = new QPushButton(QStringLiteral("Verarbeitung einschalten"), page);
+        auto* toggle = new QPushButton(QStringLiteral("&Verarbeitung einschalten"), page);
         toggle->setObjectName("lblTeilmenge");
         toggle->setFlat(true);
         connect(toggle, &QPushButton::clicked, cbTeilmenge_, &QCheckBox::toggle);
@@ -177,8 +120,9 @@ TFormEditScanner::TFormEditScanner(TDM& dm, tDatasetType kind, QWidget* owner)
         grid->addWidget(cbTeilmenge_, tr, 0);
         grid->addWidget(toggle, tr, 1, Qt::AlignLeft);
     } else {
-        article_ = addBox(grid, QStringLiteral("Sprengmittel:"), "dbeID_SPRENGMITTEL", kTagArticle);
-        supplier_ = addBox(grid, QStringLiteral("Lieferant:"), "dbeID_LIEFERANT", kTagSupplier);
+        article_ =
+            addBox(grid, QStringLiteral("&Sprengmittel:"), "dbeID_SPRENGMITTEL", kTagArticle);
+        supplier_ = addBox(grid, QStringLiteral("L&ieferant:"), "dbeID_LIEFERANT", kTagSupplier);
     }
 
     code_ = new QLineEdit(page);
@@ -186,7 +130,7 @@ TFormEditScanner::TFormEditScanner(TDM& dm, tDatasetType kind, QWidget* owner)
     // Typed and pasted text alike: printable ASCII only, as a product code is.
     code_->setValidator(
         new QRegularExpressionValidator(QRegularExpression("[\\x20-\\x7E]*"), code_));
-    auto* codeLabel = new QLabel(QStringLiteral("Produktcode:"), page);
+    auto* codeLabel = new QLabel(QStringLiteral("&Produktcode:"), page);
     codeLabel->setObjectName("lblProduktcode");
     LabelFocusControl(codeLabel, code_);
     const int row = grid->rowCount();
@@ -211,9 +155,9 @@ TFormEditScanner::TFormEditScanner(TDM& dm, tDatasetType kind, QWidget* owner)
     btnHandup_->hide();
     grid->addWidget(btnHandup_, row, 2);
     auto* hint = new QLabel(
-        QStringLiteral("HINWEIS! - Machen Sie eine Handeingabe des Produktcodes dann beachten "
-                       "Sie sich dass Dieser nur einmal vorkommen kann und den Richtlinien "
-                       "entspricht! Beispiel: DE0338000196207005326"),
+        QStringLiteral("HINWEIS! – Wenn Sie den Produktcode von Hand eingeben, beachten Sie, "
+                       "dass er nur einmal vorkommen darf und den Richtlinien entsprechen muss! "
+                       "Beispiel: DE0338000196207005326"),
         page);
     hint->setObjectName("lblHinweis");
     hint->setWordWrap(true);
@@ -221,12 +165,12 @@ TFormEditScanner::TFormEditScanner(TDM& dm, tDatasetType kind, QWidget* owner)
     grid->addWidget(hint, row + 2, 0, 1, 3);
     grid->setRowStretch(row + 3, 1);
 
-    btnScan_ = new QPushButton(QStringLiteral("Scannen"), this);
+    btnScan_ = new QPushButton(QStringLiteral("S&cannen"), this);
     btnScan_->setObjectName("btnScan");
     btnScan_->setDefault(true);
-    auto* btnClose = new QPushButton(QStringLiteral("Fertig"), this);
+    auto* btnClose = new QPushButton(QStringLiteral("&Fertig"), this);
     btnClose->setObjectName("btnClose");
-    auto* btnCancel = new QPushButton(QStringLiteral("Abbrechen"), this);
+    auto* btnCancel = new QPushButton(QStringLiteral("&Abbrechen"), this);
     btnCancel->setObjectName("btnCancel");
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -238,7 +182,7 @@ TFormEditScanner::TFormEditScanner(TDM& dm, tDatasetType kind, QWidget* owner)
     btnCancel->setVisible(editing_);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     if (editing_) {
-        btnScan_->setText(QStringLiteral("Ok"));
+        btnScan_->setText(QStringLiteral("&Ok"));
         code_->setText(ds->field("PRODUKTCODE").toString());
         if (issuing_) {
             storekeeper_->selectId(ds->field("ID_AUSGEBER").toInt());
@@ -288,9 +232,34 @@ LookupComboBox* TFormEditScanner::addBox(QGridLayout* grid, const QString& capti
     const int row = grid->rowCount();
     grid->addWidget(label, row, 0);
     grid->addWidget(box, row, 1);
-    connect(box, &QComboBox::currentIndexChanged, this, &TFormEditScanner::CloseupChange);
+    connect(box, &QComboBox::currentIndexChanged, this, [this] {
+        // A code in the field was meant for the party or article before: the next scan
+        // must not be appended to it and stored as one unit that does not exist.
+        if (!editing_ && code_)
+            code_->clear();
+        CloseupChange();
+    });
+    connect(box, &LookupComboBox::picked, this, [this, box] {
+        if (QWidget* next = nextInput(box))
+            next->setFocus(Qt::TabFocusReason);
+    });
     boxes_.push_back(box);
     return box;
+}
+
+QWidget* TFormEditScanner::nextInput(const LookupComboBox* after) const {
+    // The next box still without a choice, then any earlier one, in the dialog's order.
+    bool passed = after == nullptr;
+    for (LookupComboBox* box : boxes_) {
+        if (passed && box->currentId() <= 0)
+            return box;
+        passed = passed || box == after;
+    }
+    for (LookupComboBox* box : boxes_)
+        if (box->currentId() <= 0)
+            return box;
+    // All chosen: the code field, so a scan never lands in a list and changes its choice.
+    return code_->isReadOnly() ? nullptr : code_;
 }
 
 void TFormEditScanner::CloseupChange() {
@@ -300,30 +269,76 @@ void TFormEditScanner::CloseupChange() {
     // An issue keeps its unit: another unit is a return and a new issue.
     code_->setReadOnly(!filled || (editing_ && issuing_));
     btnScan_->setEnabled(filled);
-    if (filled && isVisible() && !code_->isReadOnly() && !QApplication::activePopupWidget())
-        code_->setFocus();
+}
+
+void TFormEditScanner::refreshRecipient(int id) {
+    std::vector<std::pair<int, QString>> items;
+    for (const LookupRow& r : LookupRows(dm_, kTagRecipient))
+        items.emplace_back(r.id, r.text);
+    {
+        // The same recipient, corrected: no new choice, and the code field keeps its scan.
+        const QSignalBlocker block(recipient_);
+        recipient_->setItems(items);
+        recipient_->selectId(id);
+    }
+    CloseupChange();
+}
+
+void TFormEditScanner::keyPressEvent(QKeyEvent* event) {
+    // Scanning ends only with "Fertig": a scanner may send Escape of its own.
+    if (!editing_ && event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    TMyForm::keyPressEvent(event);
+}
+
+void TFormEditScanner::closeEvent(QCloseEvent* event) {
+    const QString code = code_->text().trimmed();
+    if (!editing_ && !code.isEmpty() && code != lastStored_.trimmed() &&
+        !AskYesNo(QStringLiteral("Bestätigung"),
+                  headerText_ + QStringLiteral("\r\rDer Produktcode %1 wurde nicht gespeichert.\r\r"
+                                               "Dialog trotzdem schließen?")
+                                    .arg(code),
+                  0, mtWarning)) {
+        event->ignore();
+        return;
+    }
+    TMyForm::closeEvent(event);
 }
 
 void TFormEditScanner::btnScanClick() {
     if (ListBusy()) {
         // A scan that arrives while another one is stored is refused audibly.
-        CurrentPrompter().beep();
+        PlayScanSound(ScanSound::Refused);
         return;
     }
     if (!btnScan_->isEnabled())
         return;
     if (editing_ && !issuing_ && code_->text().trimmed().size() < 7) {
-        CurrentPrompter().beep();
+        PlayScanSound(ScanSound::Refused);
         return;
     }
-    bool stored = false;
+    // What the scanner types while this scan is stored, and while a question or message
+    // of it is open, goes to the code field afterwards: its Enter answers nothing.
+    ScanInputHold hold(this);
+    Outcome outcome = Outcome::Nothing;
     {
         BusyScope busy;
         WaitCursor wait;
         btnHandup_->hide();
         reportError_ = nullptr;
-        stored = scanOnce();
+        outcome = scanOnce();
     }
+    hold.drain();
+    if (outcome == Outcome::Stored && !editing_) {
+        lastStored_ = code_->text();
+        btnHandup_->show();
+    }
+    if (outcome == Outcome::Stored)
+        PlayScanSound(ScanSound::Stored);
+    else if (outcome == Outcome::Refused || reportError_)
+        PlayScanSound(ScanSound::Refused);
     // The next scan replaces the code; an edited issue has no code to type.
     auto ready = [this] {
         if (!code_->isReadOnly()) {
@@ -333,41 +348,38 @@ void TFormEditScanner::btnScanClick() {
     };
     ready();
     if (reportError_) {
-        // What the scanner typed while this scan was stored would go into the error box and
-        // its Enter would close it: the next scans are held back while the box shows and
-        // then run as they came.
-        HeldInput held(this);
         std::exchange(reportError_, nullptr)();
         ready();
-        held.replay(code_);
     }
-    if (!stored)
-        return;
-    if (editing_) {
+    hold.replay(code_);
+    if (outcome == Outcome::Stored && editing_)
         accept();
-    } else {
-        btnHandup_->show();
-        CurrentPrompter().beep();
-    }
 }
 
-bool TFormEditScanner::scanOnce() {
+TFormEditScanner::Outcome TFormEditScanner::scanOnce() {
     try {
         if (editing_ && issuing_)
-            return updateIssue();
-        QString code;
+            return updateIssue() ? Outcome::Stored : Outcome::Nothing;
         // An issue may name a stored code as it stands (typed from a printed list); a
         // receipt's scan is always normalised.
-        if (!(issuing_ ? StoredOrScannedCode(dm_, code_->text(), code)
-                       : NormalizeScannedCode(code_->text(), code))) {
-            // Edit mode stays open on a refused code and says so.
-            if (editing_)
-                CurrentPrompter().beep();
-            return false;
+        ScannedCode scanned;
+        const QString typed = code_->text().trimmed();
+        if (issuing_ && !typed.isEmpty() && StoredCodeLookup(dm_).contains(typed)) {
+            scanned.ok = true;
+            scanned.code = typed;
+        } else {
+            scanned = ReadScannedCode(code_->text());
         }
+        if (!scanned.refusal.isEmpty())
+            reportError_ = [text = headerText_ + "\r\r" + scanned.refusal] {
+                ShowMessageBox(QStringLiteral("Fehler"), text, 0, mtError);
+            };
+        if (!scanned.ok)
+            return scanned.empty ? Outcome::Nothing : Outcome::Refused;
+        const QString& code = scanned.code;
         code_->setText(code);
         if (issuing_)
-            return issueCode(code) > 0;
+            return issueCode(code) > 0 ? Outcome::Stored : Outcome::Nothing;
         const ReceiptRequest request{storekeeper_->currentId(), supplier_->currentId(),
                                      article_->currentId(), code};
         Dataset* ds = dm_.GetDataSet(kind_);
@@ -381,7 +393,7 @@ bool TFormEditScanner::scanOnce() {
         }
         FLastProductID = id;
         showRows(kind_, {id});
-        return true;
+        return Outcome::Stored;
     } catch (const TessarelError& e) {
         QString message = e.message();
         if (message.toUpper().startsWith("UNIQUE CONSTRAINT FAILED:"))
@@ -399,7 +411,7 @@ bool TFormEditScanner::scanOnce() {
             }
         };
     }
-    return false;
+    return Outcome::Refused;
 }
 
 int TFormEditScanner::issueCode(const QString& code) {
@@ -466,15 +478,16 @@ void TFormEditScanner::done(int result) {
 
 void TFormEditScanner::showEvent(QShowEvent* event) {
     TMyForm::showEvent(event);
+    CloseupChange();
     if (editing_ && issuing_) {
         recipient_->setFocus();
     } else if (editing_) {
         code_->setFocus();
         code_->selectAll();
-    } else {
-        storekeeper_->setFocus();
+    } else if (QWidget* first = nextInput(nullptr)) {
+        // A preset storekeeper needs no answer: the first box without one, or the code.
+        first->setFocus();
     }
-    CloseupChange();
 }
 
 bool EditScanner(QWidget* owner, TDM& dm, tDatasetType kind,

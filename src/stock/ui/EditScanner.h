@@ -42,14 +42,25 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Escape does nothing while scanning; the window's close button asks when the code
+    // field holds a code that was not stored.
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     LookupComboBox* addBox(QGridLayout* grid, const QString& caption, const char* name, int tag);
     // Scan and the code field are open exactly while every box shows a choice.
     void CloseupChange();
+    // Where the focus goes after a choice in `after` (nullptr: at opening): the next box
+    // without a choice, or the code field once all have one.
+    QWidget* nextInput(const LookupComboBox* after) const;
+    // Lists the recipients again (one was corrected) and shows this one.
+    void refreshRecipient(int id);
     void btnScanClick();
-    // One scan; true when a row was stored.
-    bool scanOnce();
+    enum class Outcome { Stored, Refused, Nothing };
+    // One scan: stored, refused (the reason waits in reportError_ where there is one), or
+    // nothing to do (no code, a question declined).
+    Outcome scanOnce();
     // Issue mode: the code goes out; the ID of the last issue row stored.
     int issueCode(const QString& code);
     // Edit mode of an issue: the row gets the chosen issuer, recipient and reason.
@@ -76,6 +87,7 @@ private:
     QPushButton* btnScan_ = nullptr;
     QPushButton* btnHandup_ = nullptr;
     QString headerText_;
+    QString lastStored_; // the code of the last stored scan, still shown in the field
     // The error of the last scan, shown once the scan has ended.
     std::function<void()> reportError_;
 };

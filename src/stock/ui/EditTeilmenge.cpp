@@ -103,9 +103,9 @@ QWidget* TFormEditTeilmenge::articlePage() {
     AddRow(grid, QStringLiteral("Kategorie:"), ShownBox(page, "cbKategorie", rec.Kategorie));
     AddRow(grid, QStringLiteral("Herstellercode:"),
            ShownBox(page, "cbHerstellercode", rec.Herstellercode),
-           QStringLiteral("Herstelle Produktcode"));
+           QStringLiteral("Hersteller-Produktcode"));
     AddRow(grid, QStringLiteral("Artikel:"), ShownBox(page, "cbArtikel", rec.Artikel),
-           QStringLiteral("Hersteller Produktname"));
+           QStringLiteral("Hersteller-Produktname"));
 
     edMenge_ = new AmountEdit(page);
     edMenge_->setObjectName("edMenge");
@@ -153,6 +153,7 @@ void TFormEditTeilmenge::Change() {
     const PartialAmounts part = PartialPart(AmountOf(FMenge), AmountOf(FNEM), menge);
     edNEM_->setAmount(part.nem);
     btnOk_->setEnabled(part.ok());
+    SetOkReason(btnOk_, PartialRefusalText(part.refusal));
 }
 
 void TFormEditTeilmenge::accept() {

@@ -90,6 +90,11 @@ const char* const kReceiptHints[] = {
 
 const char* const kStoreEntries[] = {"Alle Lager", "Lager1", "Lager2", "Lager3", "Lager4"};
 
+// The store button's text: the chosen entry, always with Alt+L.
+QString StoreButtonText(int tag) {
+    return tag == kAllStores ? QStringLiteral("Alle &Lager") : QStringLiteral("&Lager%1").arg(tag);
+}
+
 QString Question(const QString& nameSingle, const char* text) {
     return nameSingle + "\r\r" + QString::fromUtf8(text) + "\r\rSind Sie sicher?";
 }
@@ -119,7 +124,8 @@ std::vector<qint64> Wide(const std::vector<int>& ids) {
 
 std::function<void(TFormDBLagerListing&, int)> TFormDBLagerListing::printOrFeedExport;
 std::function<void(TFormDBLagerListing&)> TFormDBLagerListing::exportListing;
-std::function<void(TFormDBLagerListing&, tDatasetType)> TFormDBLagerListing::importFile;
+std::function<std::vector<qint64>(TFormDBLagerListing&, tDatasetType)>
+    TFormDBLagerListing::importFile;
 
 TFormDBLagerListing::TFormDBLagerListing(TDM& dm, tDatasetType kind, int packageId,
                                          const QString& packageCode, QWidget* owner)
@@ -178,6 +184,17 @@ TFormDBLagerListing::TFormDBLagerListing(TDM& dm, tDatasetType kind, int package
             &TFormDBLagerListing::aSpecialNormalizeCodeExecute);
     connect(aReturn, &QAction::triggered, this, &TFormDBLagerListing::aSpecialReturnToLagerExecute);
 
+    // The buttons show the action's icon text: there, with an Alt letter each, unique in
+    // the window.
+    const std::pair<QAction*, const char*> mnemonics[] = {
+        {aAusbuchen_, "Aus&buchen"},       {aPrintAusgabeschein_, "Ausgabe&schein"},
+        {aPrintVerbrauch_, "&Verbrauch"},  {aXMLExport_, "&XML-Export"},
+        {aPrintLager_, "&Drucken"},        {aPrintLagereingang_, "&Drucken"},
+        {aPrintLagerausgang_, "&Drucken"}, {aXMLImport_, "XML-&Import"}};
+    for (const auto& [a, text] : mnemonics)
+        a->setIconText(QString::fromUtf8(text));
+    aSelectLager_->setIconText(StoreButtonText(kAllStores));
+
     grid_->viewport()->installEventFilter(this);
     grid_->setDefaultColumns(DefaultColumns(kind));
 
@@ -187,11 +204,11 @@ TFormDBLagerListing::TFormDBLagerListing(TDM& dm, tDatasetType kind, int package
     tabs_->setExpanding(false);
     if (kind == tdsLagerausgang)
         for (const char* t :
-             {" Offene Lagerausgänge ", " Gebuchte Lagerausgänge ", " Alle Lagerausgänge "})
+             {" &Offene Lagerausgänge ", " &Gebuchte Lagerausgänge ", " &Alle Lagerausgänge "})
             tabs_->addTab(QString::fromUtf8(t));
     else
-        for (const char* t : {" Lagereingänge im Lager ", " Lagereingänge komplett entnommen ",
-                              " Alle Lagereingänge"})
+        for (const char* t : {" Lagereingänge im &Lager ", " Lagereingänge &komplett entnommen ",
+                              " &Alle Lagereingänge"})
             tabs_->addTab(QString::fromUtf8(t));
     tabs_->setVisible(kind != tdsLager);
     connect(tabs_, &QTabBar::currentChanged, this, &TFormDBLagerListing::viewChange);
@@ -282,9 +299,10 @@ QToolButton* TFormDBLagerListing::headerButton(const char* name) {
 }
 
 QWidget* TFormDBLagerListing::buildStockHeader() {
-    const QString line = FID_Verpackung > 0
-                             ? QStringLiteral("Stammdaten Verpackung %1").arg(FVerpackungscode)
-                             : QStringLiteral("Stammdaten %1").arg(FNamePath);
+    // The heading says what the window holds.
+    const QString line =
+        FID_Verpackung > 0 ? QStringLiteral("%1 der Verpackung %2").arg(FNamePath, FVerpackungscode)
+                           : FNamePath;
     DialogHeader* header = buildHeader(line, FMsgInfo.arg(FNamePath),
                                        FID_Verpackung > 0 ? kPackageIcon : GetIconNr(FDatasetType));
     if (auto* img = header->findChild<QLabel*>("imgHeader"))
@@ -451,8 +469,9 @@ void TFormDBLagerListing::UpdateSelection() {
         return;
     }
     const bool open0 = view_ == kViewFirst;
+    // Without marks the slip, the record and the delivery file are of the current row.
     for (QAction* a : {aPrintAusgabeschein_, aPrintVerbrauch_, aXMLExport_})
-        a->setEnabled(open0 && FSelcount > 0 && printing);
+        a->setEnabled(open0 && (FSelcount > 0 || row) && printing);
     aAusbuchen_->setVisible(open0);
     btnBook_->setVisible(open0);
     aAusbuchen_->setEnabled(open0 && FSelcount > 0);
@@ -496,6 +515,7 @@ void TFormDBLagerListing::LagerClick(int tag) {
     if (FDatasetType != tdsLager || tag < kAllStores || tag > kLastStore || ListBusy())
         return;
     aSelectLager_->setText(QString::fromLatin1(kStoreEntries[tag]));
+    aSelectLager_->setIconText(StoreButtonText(tag));
     for (QAction* entry : popupLager_->actions())
         if (entry->isCheckable())
             entry->setChecked(entry->data().toInt() == tag);
@@ -556,6 +576,24 @@ void TFormDBLagerListing::markStored(tDatasetType kind, const std::vector<qint64
         MarkRowByID(*grid_, id);
 }
 
+void TFormDBLagerListing::markOnly(const std::vector<qint64>& ids) {
+    DatasetModel* model = grid_->datasetModel();
+    if (!model || !FDataset.isOpen())
+        return;
+    model->clearMarks();
+    int top = -1;
+    for (const qint64 id : ids) {
+        const int row = FDataset.rowOfKey(id);
+        if (row < 0)
+            continue;
+        grid_->setMultiSelect(true);
+        model->setMarked(row, true);
+        top = top < 0 ? row : std::min(top, row);
+    }
+    if (top >= 0)
+        FDataset.setCurrentRow(top);
+}
+
 void TFormDBLagerListing::insertRows() {
     if (FDatasetType != tdsLagereingang && FDatasetType != tdsLagerausgang)
         return;
@@ -582,6 +620,9 @@ void TFormDBLagerListing::editRow() {
         throw TessarelError(QStringLiteral("%1\r\rProduktcode wurde im Lagerausgang gefunden und "
                                            "kann deshalb nicht mehr bearbeitet werden.")
                                 .arg(FDataset.field("PRODUKTCODE").toString()));
+    // The scanner dialog clears the marks: a later delete must not take rows marked before.
+    if (DatasetModel* model = grid_->datasetModel())
+        model->clearMarks();
     FDataset.edit();
     EditScanner(this, dm_, FDatasetType, [this](tDatasetType kind, const std::vector<qint64>& ids) {
         markStored(kind, ids);
@@ -602,6 +643,13 @@ std::vector<int> TFormDBLagerListing::rowsForAction() const {
 std::vector<qint64> TFormDBLagerListing::markedIds() const {
     DatasetModel* model = grid_->datasetModel();
     return model ? model->markedIds() : std::vector<qint64>{};
+}
+
+std::vector<qint64> TFormDBLagerListing::outputIds() const {
+    std::vector<qint64> ids = markedIds();
+    if (ids.empty() && FDataset.isOpen() && FDataset.currentRow() >= 0)
+        ids.push_back(FDataset.field("ID").toLongLong());
+    return ids;
 }
 
 void TFormDBLagerListing::refreshRows(const std::vector<int>& ids) {
@@ -735,13 +783,17 @@ void TFormDBLagerListing::importExecute() {
         return;
     if (DatasetModel* model = grid_->datasetModel())
         model->clearMarks();
+    std::vector<qint64> imported;
     try {
-        importFile(*this, FDatasetType);
+        imported = importFile(*this, FDatasetType);
     } catch (const std::exception& e) {
         ShowErrorMessage(e);
     }
     FDataset.cancel();
     refreshExecute();
+    // The new rows are marked, as after a scan, and the listing stands on the first.
+    markOnly(imported);
+    UpdateSelection();
 }
 
 const char* TFormDBLagerListing::unitIdField() const {

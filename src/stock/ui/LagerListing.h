@@ -48,11 +48,16 @@ public:
     // consumption list, 22 delivery file, 30 stock, 40 receipt or issue list.
     static std::function<void(TFormDBLagerListing& listing, int tag)> printOrFeedExport;
     static std::function<void(TFormDBLagerListing& listing)> exportListing;
-    // The receipt import (tdsLagereingang) or the issue import from a file (tdsLagerausgang).
-    static std::function<void(TFormDBLagerListing& listing, tDatasetType kind)> importFile;
+    // The receipt import (tdsLagereingang) or the issue import from a file (tdsLagerausgang);
+    // the IDs of the rows it wrote, which the listing then marks.
+    static std::function<std::vector<qint64>(TFormDBLagerListing& listing, tDatasetType kind)>
+        importFile;
 
     // IDs of the marked rows in the grid's order.
     std::vector<qint64> markedIds() const;
+    // What an output action (slip, consumption record, delivery file) works on: the marked
+    // rows, or the current row when none is marked.
+    std::vector<qint64> outputIds() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -82,6 +87,8 @@ private:
     // Reads the given rows again, clears the marks and keeps the current row's place.
     void refreshRows(const std::vector<int>& ids);
     void markStored(tDatasetType kind, const std::vector<qint64>& ids);
+    // Marks exactly these rows and moves to the topmost of them.
+    void markOnly(const std::vector<qint64>& ids);
     void refreshExecute() override;
     void exportExecute() override;
     void aAusbuchenExecute();

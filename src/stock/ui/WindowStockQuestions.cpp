@@ -18,7 +18,10 @@ bool WindowStockQuestions::EditRecipient(int recipientId) {
     if (!recipients->locate("ID", recipientId))
         return false;
     recipients->edit();
-    return ShowEditAdresse(owner_, dm_, tdsEmpfaenger, taNone);
+    const bool saved = ShowEditAdresse(owner_, dm_, tdsEmpfaenger, taNone);
+    if (saved && recipientEdited)
+        recipientEdited(recipientId);
+    return saved;
 }
 
 bool WindowStockQuestions::EditTeilmenge(tDatasetType kind, TCodeTransferList& list) {

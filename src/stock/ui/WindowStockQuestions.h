@@ -4,6 +4,8 @@
 
 #include "stock/StockQuestions.h"
 
+#include <functional>
+
 class QWidget;
 
 namespace tessarel {
@@ -16,6 +18,9 @@ public:
 
     bool EditRecipient(int recipientId) override;
     bool EditTeilmenge(tDatasetType kind, TCodeTransferList& list) override;
+
+    // Told after a recipient was saved in the editor, so the window shows the new data.
+    std::function<void(int recipientId)> recipientEdited;
 
 private:
     TDM& dm_;

@@ -404,7 +404,8 @@ TEST_F(Options, PlaceAndSizeReachTheSettingsFileWhenTheDialogCloses) {
     open();
     dialog->resize(600, 480);
     dialog->move(40, 30);
-    const QPoint at = dialog->pos();
+    // The window's own area, without the frame the window manager adds.
+    const QPoint at = dialog->geometry().topLeft();
     clickCancel();
     IniFile onDisk;
     onDisk.setPath(Paths().settingsFile());

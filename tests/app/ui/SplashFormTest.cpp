@@ -17,7 +17,7 @@ void ExpectTexts(const QWidget* window) {
     EXPECT_EQ(window->findChild<QLabel*>("lblProductName")->text(), "Tessarel");
     EXPECT_EQ(window->findChild<QLabel*>("lblVersion")->text(), "Version 4.26.534");
     EXPECT_EQ(window->findChild<QLabel*>("lblDatabase")->text(),
-              "Database Version 9\nSQLite 3 Embedded\nCrypted");
+              "Datenbankversion 9\nSQLite 3 eingebettet\nverschlüsselt");
 }
 
 TEST(Splash, CountsWithoutBlockingAndIsFreedAtTheEnd) {

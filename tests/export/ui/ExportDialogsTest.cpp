@@ -117,7 +117,7 @@ TEST_F(ExportWindows, ListingExportsTheGridsColumns) {
     EXPECT_TRUE(QFileInfo(proposed[0]).fileName().startsWith("Export_Lieferanten_20261213-"));
     EXPECT_EQ(
         ReadSheet(out.filePath("lieferanten.csv"), ExportFormat::Csv),
-        (SheetRows{{"Firma", "ID", "PLZ", "ORT", "LAND"}, {"Orica", "1", "20457", "Hamburg", ""}}));
+        (SheetRows{{"Firma", "ID", "PLZ", "Ort", "Land"}, {"Orica", "1", "20457", "Hamburg", ""}}));
 }
 
 TEST_F(ExportWindows, ProgressCancelStopsTheRun) {

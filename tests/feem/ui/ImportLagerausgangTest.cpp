@@ -124,7 +124,7 @@ TEST_F(ImportLagerausgangTest, RefusalsKeepTheWindowOpenWithNothingWritten) {
               prompter.lastText());
     // A code stored nowhere that is no scan either (a stored code is taken as it stands).
     form->chooseFile(textFile("DE0338000000000009999"));
-    EXPECT_EQ("Keine Productcodes gefunden\rEs wurden kein verwertbaren Daten gefunden.",
+    EXPECT_EQ("Keine Produktcodes gefunden\rEs wurden keine verwertbaren Daten gefunden.",
               prompter.lastText());
     EXPECT_EQ("Warnung", prompter.shown.back().caption);
 
@@ -132,7 +132,8 @@ TEST_F(ImportLagerausgangTest, RefusalsKeepTheWindowOpenWithNothingWritten) {
     auto* add = child<QPushButton>("btnAdd");
     QTest::mouseClick(add, Qt::LeftButton);
     EXPECT_EQ("XML-Export\rDie Erlaubnis des Empfängers ist abgelaufen.\rÜberprüfen Sie die Daten "
-              "des Empfängers.\r\rDirekt bearbeiten?",
+              "des Empfängers.\r\rEmpfänger: Alt GmbH\rErlaubnis gültig bis 12.12.2026\r\r"
+              "Direkt bearbeiten?",
               prompter.lastText());
     EXPECT_EQ(0, count("AUSGANG"));
 

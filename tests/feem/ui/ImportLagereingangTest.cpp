@@ -100,6 +100,8 @@ TEST_F(ImportWindowTest, FileNamesThePartiesAndOpensImportAndSampleCheck) {
 TEST_F(ImportWindowTest, CancelledEditorOfAnUnknownReceiverStopsTheReading) {
     dm->Connection.exec("DELETE FROM LAGERVERWALTER WHERE ID=2");
     open();
+    // The only storekeeper left is preset; here the file is to name him.
+    form->storekeeperBox()->selectId(LookupComboBox::kFileEntryId);
     QString editor;
     QTimer::singleShot(0, [&] {
         if (QWidget* m = QApplication::activeModalWidget()) {

@@ -11,6 +11,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -233,3 +236,59 @@ TEST_F(Listing, CtrlInsertInALookupBoxCreatesAndSelectsTheNewParty) {
 }
 
 } // namespace
+
+namespace {
+
+// The titles the grid shows, in display order, and the widths of the visible columns.
+QStringList Titles(DBGrid& grid) {
+    QStringList titles;
+    for (const GridColumn& c : grid.columns())
+        if (c.visible)
+            titles << c.title;
+    return titles;
+}
+
+} // namespace
+
+TEST_F(Listing, ColumnsHaveGermanTitlesWidthsThatFitAndTheStorekeepersStore) {
+    open(tdsLagerverwalter);
+    DBGrid& grid = *listing->grid();
+    EXPECT_EQ(Titles(grid), (QStringList{"ID", "Name", "Lager", "Straße", "PLZ", "Ort", "Land"}));
+    const QFontMetrics metrics(grid.horizontalHeader()->font());
+    for (const GridColumn& c : grid.columns())
+        EXPECT_GE(c.width, metrics.horizontalAdvance(c.title) + 12) << c.field.toStdString();
+    listing.reset();
+    open(tdsSprengmittel);
+    EXPECT_EQ(Titles(*listing->grid()),
+              (QStringList{"ID", "Kategorie", "Herstellercode", "Artikel", "Menge", "NEM"}));
+}
+
+TEST_F(Listing, AStoredLayoutKeepsItsWidthsAndItsUntouchedTitlesBecomeGerman) {
+    // What earlier versions stored: the field names as titles.
+    const QString section = "FormLieferanten\\TFormDBDatasetListingDBGrid";
+    AppSettings().writeString(section, "DBGrid.NAME", "0,90,NAME");
+    AppSettings().writeString(section, "DBGrid.ORT", "1,33,Stadt");
+    AppSettings().writeInteger(section, "ColCount", 2);
+    open(tdsLieferant);
+    DBGrid& grid = *listing->grid();
+    EXPECT_EQ(Titles(grid), (QStringList{"Name", "Stadt"}));
+    EXPECT_EQ(grid.columnWidth(grid.columnOfField("NAME")), 90);
+    EXPECT_EQ(grid.columnWidth(grid.columnOfField("ORT")), 33) << "never fitted over";
+}
+
+TEST_F(Listing, TheColumnChooserOffersEditAndResetForTheEntrySelectedAtOpening) {
+    open(tdsLieferant);
+    bool seen = false;
+    test::WhenModal<QDialog>(
+        listing.get(),
+        [](QDialog* chooser) {
+            auto* edit = chooser->findChild<QAction*>("aBearbeiten");
+            auto* reset = chooser->findChild<QAction*>("aZuruecksetzen");
+            EXPECT_TRUE(edit->isEnabled());
+            EXPECT_TRUE(reset->isEnabled());
+            chooser->reject();
+        },
+        &seen, 5000, "FormDBColumn");
+    child<QAction>("aSpaltendarstellung")->trigger();
+    EXPECT_TRUE(seen);
+}

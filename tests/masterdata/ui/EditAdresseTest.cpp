@@ -215,7 +215,7 @@ TEST_F(EditAdresse, KindsGetTheirOwnPartsAndTitles) {
     open(tdsLieferant);
     EXPECT_EQ(editor->windowTitle(), "Lieferant hinzufügen");
     EXPECT_EQ(child<QLabel>("panelHeaderInfo")->text(),
-              "In diesem Dialog können Sie einen Lieferant hinzufügen");
+              "In diesem Dialog können Sie einen Lieferanten hinzufügen");
     EXPECT_EQ(editor->findChild<QWidget*>("dbeLager"), nullptr);
     EXPECT_EQ(editor->findChild<QWidget*>("dbeERLAUBNIS"), nullptr);
     editor->reject();
@@ -324,6 +324,56 @@ TEST_F(EditAdresse, CancelLeavesNothingBehind) {
     Statement count(dm->Connection, "SELECT COUNT(*) FROM LIEFERANT");
     ASSERT_TRUE(count.step());
     EXPECT_EQ(count.value(0).toInt(), 0);
+}
+
+TEST_F(EditAdresse, AnImpossibleDateBlocksOkAndSaysWhyWhateverIsTicked) {
+    open(tdsEmpfaenger);
+    fillAddress();
+    type("dbeERLAUBNIS_GUELTIG_BIS", "31.02.2027");
+    child<QCheckBox>("dbeERLAUBNIS_SPRENGG")->click(); // ticked afterwards
+    EXPECT_FALSE(okEnabled());
+    EXPECT_TRUE(shows("falseErlaubnis_gueltig_bis"));
+    auto* reason = child<QLabel>("lblOkReason");
+    EXPECT_FALSE(reason->isHidden());
+    EXPECT_EQ(reason->text(), "Ungültiges Datum in Erlaubnis gültig bis: 31.02.2027");
+    // The permit's fields are closed while ticked: untick, correct, tick again.
+    child<QCheckBox>("dbeERLAUBNIS_SPRENGG")->click();
+    type("dbeERLAUBNIS_GUELTIG_BIS", "");
+    child<QCheckBox>("dbeERLAUBNIS_SPRENGG")->click();
+    EXPECT_TRUE(okEnabled()) << reason->text().toStdString();
+    EXPECT_TRUE(reason->isHidden());
+}
+
+TEST_F(EditAdresse, ShortYearsAreReadAndShownInFull) {
+    open(tdsEmpfaenger);
+    auto* birth = child<QLineEdit>("dbeAUSWEIS_GEBURTSDATUM");
+    EXPECT_EQ(birth->placeholderText(), "TT.MM.JJJJ");
+    type("dbeAUSWEIS_GEBURTSDATUM", "1.6.55");
+    emit birth->editingFinished();
+    EXPECT_EQ(birth->text(), "01.06.1955");
+    type("dbeAUSWEIS_GUELTIG_BIS", "1.6.30");
+    emit child<QLineEdit>("dbeAUSWEIS_GUELTIG_BIS")->editingFinished();
+    EXPECT_EQ(child<QLineEdit>("dbeAUSWEIS_GUELTIG_BIS")->text(), "01.06.2030");
+}
+
+TEST_F(EditAdresse, EscapeAndTheCloseButtonAskBeforeTypingIsThrownAway) {
+    open(tdsLieferant);
+    QTest::keyClick(editor.get(), Qt::Key_Escape);
+    EXPECT_FALSE(editor->isVisible()) << "nothing typed: nothing to ask";
+    EXPECT_TRUE(prompter.shown.empty());
+
+    open(tdsLieferant);
+    type("dbeNAME", "Halb getippt");
+    prompter.answer(mrNo);
+    QTest::keyClick(editor.get(), Qt::Key_Escape);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].caption, "Bestätigung");
+    EXPECT_TRUE(prompter.lastText().contains("Eingaben verwerfen?"));
+    EXPECT_TRUE(editor->isVisible());
+    prompter.answer(mrYes);
+    editor->close();
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(ds(tdsLieferant).state(), DatasetState::Browse);
 }
 
 } // namespace

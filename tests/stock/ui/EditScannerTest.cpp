@@ -9,12 +9,18 @@
 #include "base/ProgramSettings.h"
 #include "support/DataModuleFixture.h"
 #include "widgets/LookupComboBox.h"
+#include "widgets/ScanInputHold.h"
+#include "widgets/ScanSounds.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -25,6 +31,15 @@ using namespace tessarel;
 namespace {
 
 constexpr const char* kCode = "DE0338000196207005326";
+
+// Notes which sound the dialog chose; nothing plays in the tests.
+struct SoundLog : ScanSoundPlayer {
+    SoundLog() : before(SetScanSoundPlayer(this)) {}
+    ~SoundLog() override { SetScanSoundPlayer(before); }
+    void play(ScanSound sound) override { sounds.push_back(sound); }
+    ScanSoundPlayer* before;
+    std::vector<ScanSound> sounds;
+};
 
 class EditScannerReceipt : public test::DataModuleTest {
 protected:
@@ -86,7 +101,7 @@ protected:
         form = std::make_unique<TFormEditScanner>(*dm, kind);
         form->show();
         auto* ok = child<QPushButton>("btnScan");
-        EXPECT_EQ(ok->text(), "Ok");
+        EXPECT_EQ(ok->text(), "&Ok");
         EXPECT_TRUE(ok->isEnabled());
         EXPECT_FALSE(child<QPushButton>("btnClose")->isVisible());
         EXPECT_TRUE(child<QPushButton>("btnCancel")->isVisible());
@@ -176,11 +191,11 @@ TEST_F(EditScannerReceipt, EditModeGivesTheReceiptTheChosenArticleOnOk) {
     openEdit(tdsLagereingang);
     EXPECT_EQ(child<QLineEdit>("dbeProduktcode")->text(), kCode);
 
-    // A code too short to be one keeps the dialog open with the error beep.
-    const int beeps = prompter.beeps;
+    // A code too short to be one keeps the dialog open with the refusal sound.
+    SoundLog log;
     scan("DE033");
     EXPECT_TRUE(form->isVisible());
-    EXPECT_GT(prompter.beeps, beeps);
+    EXPECT_EQ(log.sounds, std::vector<ScanSound>{ScanSound::Refused});
 
     child<LookupComboBox>("dbeID_SPRENGMITTEL")->selectId(2);
     scan(kCode);
@@ -291,7 +306,9 @@ TEST_F(EditScannerReceipt, QuickScansAreStoredInOrderAndOneDuringAnotherIsRefuse
     child<QLineEdit>("dbeProduktcode")->clear();
     postScan("DE0338000196207000001"); // both codes wait in the queue
     postScan("DE0338000196207000002");
-    QCoreApplication::processEvents();
+    // The second waits out the first and is then given to the code field.
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
     ASSERT_EQ(prompter.shown.size(), 0u) << prompter.lastText().toStdString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM LAGER WHERE ID=1 AND "
                     "PRODUKTCODE='DE0338000196207000001'"),
@@ -301,11 +318,11 @@ TEST_F(EditScannerReceipt, QuickScansAreStoredInOrderAndOneDuringAnotherIsRefuse
               1);
     EXPECT_EQ(dm->dsLagereingang.rowCount(), 2);
 
-    const int beeps = prompter.beeps;
+    SoundLog log;
     ListBusy() = true; // another scan is still being stored
     scan("DE0338000196207000003");
     ListBusy() = false;
-    EXPECT_EQ(prompter.beeps, beeps + 1);
+    EXPECT_EQ(log.sounds, std::vector<ScanSound>{ScanSound::Refused});
     EXPECT_EQ(count("SELECT COUNT(*) FROM LAGER"), 2);
 }
 
@@ -417,3 +434,234 @@ INSTANTIATE_TEST_SUITE_P(
         ScanFailure{"ScanLogUnwritable", [](TDM&) { QDir().mkpath(Paths().scanLogFile()); },
                     [](TDM&) { QDir().rmdir(Paths().scanLogFile()); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- working the dialog blind: sounds, the code field, keys, focus ----------------------
+
+namespace {
+
+class ScannerBlind : public EditScannerReceipt {
+protected:
+    QLineEdit* code() { return child<QLineEdit>("dbeProduktcode"); }
+    SoundLog log;
+};
+
+} // namespace
+
+TEST_F(ScannerBlind, AStoredAndARefusedScanSoundDifferent) {
+    chooseAll();
+    scan(kCode, true);
+    scan(kCode, true);   // the same unit again: refused
+    scan("DE033", true); // too short: refused without a box
+    scan("", true);      // Enter on its own: nothing to tell
+    EXPECT_EQ(log.sounds,
+              (std::vector<ScanSound>{ScanSound::Stored, ScanSound::Refused, ScanSound::Refused}));
+    EXPECT_EQ(prompter.beeps, 0) << "the system beep is not sounded on top";
+}
+
+namespace {
+
+struct JunkScan {
+    const char* name;
+    const char* text;
+};
+void PrintTo(const JunkScan& c, std::ostream* os) {
+    *os << c.name;
+}
+class ScannerJunk : public ScannerBlind, public ::testing::WithParamInterface<JunkScan> {};
+
+} // namespace
+
+TEST_P(ScannerJunk, IsRefusedWithTheLabelToScanAndStoresNothing) {
+    chooseAll();
+    scan(QString::fromUtf8(GetParam().text), true);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LAGER"), 0);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_TRUE(prompter.lastText().contains(
+        "ist kein Produktcode einer Einheit (EAN der Verpackung?). Bitte den DataMatrix-Code "
+        "der Einheit scannen."))
+        << prompter.lastText().toStdString();
+    EXPECT_EQ(log.sounds, std::vector<ScanSound>{ScanSound::Refused});
+}
+
+INSTANTIATE_TEST_SUITE_P(Labels, ScannerJunk,
+                         ::testing::Values(JunkScan{"CartonEan13", "4006381333931"},
+                                           JunkScan{"Ean8", "40123455"},
+                                           JunkScan{"UpcA", "036000291452"},
+                                           JunkScan{"Gtin14", "14006381333938"},
+                                           JunkScan{"DeliveryNote", "Lieferschein 4711 XYZ"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScannerBlind, AChangedBoxEmptiesTheCodeFieldAndAltLettersNeverLandInIt) {
+    dm->Connection.exec("INSERT INTO LIEFERANT VALUES (2, 'Werk Zwei', 'S', '2', 'O', "
+                        "'Deutschland', '');");
+    chooseAll();
+    QTest::keyClicks(code(), "DE0338000196207000001");
+    child<LookupComboBox>("dbeID_LIEFERANT")->selectId(2);
+    EXPECT_EQ(code()->text(), "") << "the next scan would be appended to the old code";
+    code()->setFocus();
+    QTest::keyClick(code(), Qt::Key_Q, Qt::AltModifier); // no button has Alt+Q
+    EXPECT_EQ(code()->text(), "");
+    scan(kCode, true);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LAGER WHERE ID_LIEFERANT=2"), 1);
+    // Reaching for "Fertig" ends scanning; it never types an "f" into the code.
+    QTest::keyClick(code(), Qt::Key_F, Qt::AltModifier);
+    EXPECT_FALSE(code()->text().contains(u'f', Qt::CaseInsensitive));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LAGER WHERE ID_LIEFERANT=2"), 1);
+}
+
+TEST_F(ScannerBlind, EscapeDoesNotEndScanningAndTheCloseButtonAsksForAnUnstoredCode) {
+    chooseAll();
+    scan(kCode, true);
+    QTest::keyClick(code(), Qt::Key_Escape);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(prompter.shown.empty());
+    form->close(); // the last code was stored: nothing to ask
+    EXPECT_FALSE(form->isVisible());
+
+    form = std::make_unique<TFormEditScanner>(*dm, tdsLagereingang);
+    form->show();
+    chooseAll();
+    QTest::keyClicks(code(), "DE0338000196207000009");
+    prompter.answer(mrNo);
+    form->close();
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_TRUE(prompter.lastText().contains("DE0338000196207000009 wurde nicht gespeichert"));
+    EXPECT_TRUE(form->isVisible());
+    QTest::mouseClick(child<QPushButton>("btnClose"), Qt::LeftButton); // "Fertig" just ends
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(prompter.shown.size(), 1u);
+}
+
+TEST_F(ScannerBlind, FocusGoesToTheFirstBoxWithoutAChoiceThenToTheCode) {
+    dm->Connection.exec("UPDATE EINSTELLUNG SET LOGINUSER='Lager'");
+    LoadSettings(dm->dsEinstellung);
+    form = std::make_unique<TFormEditScanner>(*dm, tdsLagereingang);
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    EXPECT_EQ(form->focusWidget(), child("dbeID_SPRENGMITTEL"))
+        << "the preset storekeeper needs no answer";
+    // A pick in the list moves on to the next box without a choice, then to the code.
+    auto* article = child<LookupComboBox>("dbeID_SPRENGMITTEL");
+    article->showPopup();
+    QApplication::processEvents();
+    QTest::keyClick(article->view(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(article->currentId(), 1) << "the list opened on the first entry, highlighted";
+    EXPECT_EQ(form->focusWidget(), child("dbeID_LIEFERANT"));
+    auto* supplier = child<LookupComboBox>("dbeID_LIEFERANT");
+    supplier->showPopup();
+    QApplication::processEvents();
+    QTest::keyClick(supplier->view(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(form->focusWidget(), code());
+    dm->Connection.exec("UPDATE EINSTELLUNG SET LOGINUSER=''");
+    LoadSettings(dm->dsEinstellung);
+}
+
+namespace {
+
+// A modal question that the user answers by a key typed into it, while a scanner types
+// the next code into it first.
+struct QuestionBox : test::ScriptedPrompter {
+    int reply = mrNone;
+    std::function<void(QWidget*)> type; // what arrives while the question is open
+    DialogReply showDialog(const DialogRequest& request) override {
+        shown.push_back(request);
+        if (request.buttons != DialogButtons::YesNo)
+            return {mrOk, false};
+        QDialog box;
+        QObject::connect(&box, &QDialog::finished, [&](int r) { reply = r; });
+        struct Keys : QObject {
+            QDialog* box;
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() != QEvent::KeyPress)
+                    return false;
+                const int key = static_cast<QKeyEvent*>(e)->key();
+                if (key == Qt::Key_J)
+                    box->done(mrYes);
+                else if (key == Qt::Key_N || key == Qt::Key_Return)
+                    box->done(mrNo);
+                return true;
+            }
+        } keys;
+        keys.box = &box;
+        box.installEventFilter(&keys);
+        reply = mrNone;
+        QTimer::singleShot(0, &box, [&] { type(&box); });
+        box.exec();
+        return {reply, false};
+    }
+};
+
+} // namespace
+
+TEST_F(EditScannerIssue, KeysOfTheNextScanWaitWhileAQuestionIsOpenAndJAnswersIt) {
+    dm->Connection.exec(
+        "INSERT INTO VERPACKUNG VALUES (1, '2026-12-13 09:00:00', 'DE0338000196207009999');"
+        "UPDATE LAGER SET ID_VERPACKUNG=1 WHERE ID=1;"
+        "INSERT INTO LAGER VALUES (2, '2026-12-01 08:00:00', 'DE0338000196207000002', 1, 500, "
+        "5, 1, 1, 1, NULL),(3, '2026-12-01 08:00:00', 'DE0338000196207000003', 1, 500, 5, 1, "
+        "1, 0, NULL);");
+    QuestionBox question;
+    question.type = [](QWidget* box) {
+        // The scanner's next code and its Enter, at scanner speed: they must not answer.
+        for (const QChar c : QStringLiteral("DE0338000196207000003"))
+            QTest::keyClick(box, c.toLatin1());
+        QTest::keyClick(box, Qt::Key_Return);
+        QTest::qWait(3 * ScanInputHold::kBurstGapMs);
+        QTest::keyClick(box, Qt::Key_J); // the user's answer, typed alone
+    };
+    choose("dbeID_LAGERVERWALTER");
+    child<LookupComboBox>("dbeID_EMPFAENGER")->selectId(2);
+    scan("DE0338000196207009999", true);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    ASSERT_EQ(question.shown.size(), 1u);
+    EXPECT_TRUE(question.shown[0].body.contains("Verpackungscode"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM AUSGANG WHERE ID_LAGEREINGANG IN (1, 2)"), 2)
+        << "the package went out: the scan's Enter did not answer No";
+    EXPECT_EQ(count("SELECT COUNT(*) FROM AUSGANG WHERE ID_LAGEREINGANG=3"), 1)
+        << "the held scan ran afterwards";
+}
+
+TEST_F(EditScannerIssue, ACorrectedRecipientShowsInTheBoxAndACancelledEditorSaysSo) {
+    // Stored in the form older versions wrote.
+    dm->Connection.exec("UPDATE EMPFAENGER SET ERLAUBNIS_GUELTIG_BIS='2020-01-31T00:00:00', "
+                        "ERLAUBNIS='E-1', ERLAUBNIS_AUSGESTELLT_AM='2019-01-02', "
+                        "ERLAUBNIS_AUSSTELLER='Amt', LAND='Deutschland' WHERE ID=2");
+    choose("dbeID_LAGERVERWALTER");
+    auto* recipient = child<LookupComboBox>("dbeID_EMPFAENGER");
+    recipient->selectId(2);
+    prompter.answer(mrYes); // "Direkt bearbeiten?"
+    bool edited = false;
+    QTimer::singleShot(0, [&] {
+        auto* editor = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(editor, nullptr);
+        editor->reject(); // cancelled
+        edited = true;
+    });
+    scan(kCode, true);
+    EXPECT_TRUE(edited);
+    ASSERT_EQ(prompter.shown.size(), 2u);
+    EXPECT_TRUE(prompter.shown[0].body.contains("Empfänger: Bau GmbH\rErlaubnis gültig bis "
+                                                "31.01.2020"))
+        << prompter.shown[0].body.toStdString();
+    EXPECT_TRUE(prompter.shown[1].body.contains("Lagerausgang nicht gespeichert"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM AUSGANG"), 0);
+
+    // Saved in the editor under a new name: the box shows the record as corrected.
+    prompter.answer(mrYes);
+    QTimer::singleShot(0, [&] {
+        auto* editor = QApplication::activeModalWidget();
+        ASSERT_NE(editor, nullptr);
+        auto* until = editor->findChild<QLineEdit*>("dbeERLAUBNIS_GUELTIG_BIS");
+        EXPECT_EQ(editor->focusWidget(), until) << "the editor opens on the expired date";
+        until->setText("31.12.2030");
+        editor->findChild<QLineEdit*>("dbeNAME")->setText("Bau GmbH & Co. KG");
+        QTest::mouseClick(editor->findChild<QPushButton*>("btnOk"), Qt::LeftButton);
+    });
+    scan(kCode, true);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM AUSGANG"), 1);
+    EXPECT_TRUE(recipient->currentText().startsWith("Bau GmbH & Co. KG"))
+        << recipient->currentText().toStdString();
+}

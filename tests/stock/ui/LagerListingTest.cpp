@@ -228,14 +228,18 @@ TEST_F(LagerListing, HeaderLineNamesTheCurrentRow) {
     listing.reset();
     open(tdsLagerausgang);
     EXPECT_EQ(header(), "ID: 1 - DE0338000196207000001");
-    EXPECT_EQ(child<QLabel>("panelHeaderText")->text(), "Stammdaten Lagerausgänge");
+    EXPECT_EQ(child<QLabel>("panelHeaderText")->text(), "Lagerausgänge")
+        << "the heading says what the window holds";
 }
 
 TEST_F(LagerListing, IssueActionsFollowViewAndMarks) {
     TFormDBLagerListing::printOrFeedExport = [](TFormDBLagerListing&, int) {};
     open(tdsLagerausgang);
-    for (const char* name : {"aPrintAusgabeschein", "aPrintVerbrauch", "aAusbuchen"})
-        EXPECT_FALSE(act(name)->isEnabled()) << name;
+    // Without marks the slip and the record are of the current row; booking needs marks.
+    for (const char* name : {"aPrintAusgabeschein", "aPrintVerbrauch"})
+        EXPECT_TRUE(act(name)->isEnabled()) << name;
+    EXPECT_EQ(listing->outputIds(), std::vector<qint64>{1});
+    EXPECT_FALSE(act("aAusbuchen")->isEnabled());
     EXPECT_TRUE(child("btnBook")->isVisible());
     EXPECT_TRUE(act("aPrintLagerausgang")->isEnabled());
     EXPECT_TRUE(act("aSearch")->isEnabled());
@@ -548,3 +552,88 @@ TEST_F(LagerListing, CtrlCCopiesTheCellUnderTheCursor) {
 }
 
 } // namespace
+
+// --- daily use: marks, widths, keys ------------------------------------------------------
+
+TEST_F(LagerListing, EditingAReceiptClearsTheMarksSoALaterDeleteTakesNoneOfThem) {
+    open(tdsLagereingang);
+    click(1, Qt::ControlModifier); // receipt 3
+    click(2, Qt::ControlModifier); // receipt 4
+    ds().setCurrentRow(1);
+    bool seen = false;
+    WhenModal<TFormEditScanner>(
+        listing.get(), [](TFormEditScanner* scanner) { scanner->reject(); }, &seen);
+    listing->navigate("nbEdit");
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(listing->markedIds().empty());
+    EXPECT_EQ(selcount(), "0 markiert");
+}
+
+TEST_F(LagerListing, AfterScanningOnlyTheRowsOfThatRunAreMarked) {
+    dm->Connection.exec("INSERT INTO EMPFAENGER (ID,NAME,STRASSE,PLZ,ORT,ERLAUBNIS_SPRENGG) "
+                        "VALUES (5,'Polizei','Str. 5','55555','Ort',1);");
+    open(tdsLagerausgang);
+    click(0, Qt::ControlModifier); // an issue to another recipient, marked before
+    bool seen = false;
+    WhenModal<TFormEditScanner>(
+        listing.get(),
+        [](TFormEditScanner* scanner) {
+            scanner->findChild<LookupComboBox*>("dbeID_LAGERVERWALTER")->selectId(kStore);
+            scanner->findChild<LookupComboBox*>("dbeID_EMPFAENGER")->selectId(5);
+            scanner->findChild<QLineEdit*>("dbeProduktcode")->setText("DE0338000196207000003");
+            QTest::mouseClick(scanner->findChild<QPushButton*>("btnScan"), Qt::LeftButton);
+            scanner->reject();
+        },
+        &seen);
+    listing->navigate("nbInsert");
+    ASSERT_TRUE(seen);
+    ASSERT_EQ(listing->markedIds().size(), 1u);
+    EXPECT_EQ(ds().value(ds().rowOfKey(listing->markedIds()[0]), "EMPFAENGER").toString(),
+              "Polizei");
+    EXPECT_EQ(listing->outputIds(), listing->markedIds());
+}
+
+TEST_F(LagerListing, ImportedRowsAreMarkedAndTheListingStandsOnTheFirst) {
+    TFormDBLagerListing::importFile = [this](TFormDBLagerListing&, tDatasetType) {
+        return std::vector<qint64>{receive("DE0338000196207000011"),
+                                   receive("DE0338000196207000012")};
+    };
+    open(tdsLagereingang);
+    click(0, Qt::ControlModifier);
+    act("aXMLImport")->trigger();
+    TFormDBLagerListing::importFile = nullptr;
+    EXPECT_EQ(listing->markedIds(), (std::vector<qint64>{6, 7}));
+    EXPECT_EQ(header(), "ID: 6 - DE0338000196207000011");
+}
+
+TEST_F(LagerListing, StoredColumnWidthsAreKeptAndOnlyColumnsWithoutOneAreFitted) {
+    const QString section = "FormLagereingänge\\TFormDBLagerListingDBGrid";
+    AppSettings().writeString(section, "DBGrid.ID", "0,77,Nr.");
+    AppSettings().writeString(section, "DBGrid.PRODUKTCODE", "1,61,PRODUKTCODE");
+    AppSettings().writeInteger(section, "ColCount", 2);
+    open(tdsLagereingang);
+    DBGrid* grid = listing->grid();
+    EXPECT_EQ(grid->columnWidth(grid->columnOfField("ID")), 77);
+    EXPECT_EQ(grid->columnWidth(grid->columnOfField("PRODUKTCODE")), 61)
+        << "the user's width, even where the code is cut";
+    EXPECT_EQ(grid->model()->headerData(grid->columnOfField("PRODUKTCODE"), Qt::Horizontal),
+              "Produktcode")
+        << "a title still the field name shows as the default title";
+}
+
+TEST_F(LagerListing, CountsAndStoresStandRightAndF3Searches) {
+    open(tdsLager);
+    DBGrid* grid = listing->grid();
+    for (const char* field : {"BESTAND", "LOSE", "LAGER", "LAGER_MENGE"}) {
+        const int alignment =
+            grid->model()->index(0, grid->columnOfField(field)).data(Qt::TextAlignmentRole).toInt();
+        EXPECT_TRUE(alignment & Qt::AlignRight) << field;
+    }
+    bool searched = false;
+    WhenModal<QDialog>(
+        listing.get(), [](QDialog* search) { search->reject(); }, &searched, 5000, "FormDBSearch");
+    listing->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(listing.get()));
+    QTest::keyClick(listing->grid(), Qt::Key_F3);
+    EXPECT_TRUE(searched);
+}
