@@ -6,6 +6,7 @@
 #include "db/Connection.h"
 #include "db/TDM.h"
 #include "reports/ReportRun.h"
+#include "stock/LagerViews.h"
 
 #include <QFileInfo>
 
@@ -138,10 +139,7 @@ void OpenListView(TDM& dm, tDatasetType kind, int view, int store) {
         static const char* const where[] = {"WHERE GEBUCHT=0", "WHERE GEBUCHT=1", ""};
         ds->setMacro("WHERE", where[view]);
     } else {
-        ds->setMacro("WHERE", store > 0
-                                  ? QStringLiteral("WHERE LAGER_NEM>0 AND lv.LAGER=%1").arg(store)
-                                  : QStringLiteral("WHERE LAGER_NEM>0"));
-        ds->setMacro("GROUPBY", "GROUP BY we.ID_SPRENGMITTEL");
+        ApplyLagerView(*ds, LagerViewOf(tdsLager, kViewFirst, store));
     }
     ds->open();
 }

@@ -6,6 +6,7 @@
 #include "base/MessageDialog.h"
 #include "base/SafeFile.h"
 #include "db/StockIndexes.h"
+#include "db/StockTotals.h"
 #include "db/TDM.h"
 
 #include <QDir>
@@ -348,7 +349,13 @@ void RebuildTables(TDM& dm) {
         RebuildTable(dm, t.table, *t.tmpl, 0);
         transaction.commit();
     }
-    CreateStockIndexes(dm.Connection);
+    {
+        // The rebuilt tables lost their triggers: the totals are made again with them.
+        Transaction transaction(dm.Connection);
+        CreateStockIndexes(dm.Connection);
+        EnsureStockTotals(dm.Connection);
+        transaction.commit();
+    }
     dm.ClearLagerausgangTemp();
     ShowMessageBox("Information", "Tabellen wurden neu erstellt", 0, mtInformation);
 }
