@@ -1210,9 +1210,10 @@ int Dataset::findRow(int column, const QString& text, bool contains, int from) c
             // case rules, since some letters beyond ASCII fold onto ASCII ones. An upper-case
             // needle beyond ASCII is never part of an upper-cased ASCII text.
             if (IsAscii(hay)) {
-                if (asciiNeedle ? (contains ? ContainsAscii(hay, needle) : EqualsAscii(hay, needle))
-                                : !contains && matchText(QString::fromLatin1(
-                                                   hay.data(), qsizetype(hay.size()))))
+                if (asciiNeedle
+                        ? (contains ? ContainsAscii(hay, needle) : EqualsAscii(hay, needle))
+                        : !contains &&
+                              matchText(QString::fromLatin1(hay.data(), qsizetype(hay.size()))))
                     return row;
                 break;
             }

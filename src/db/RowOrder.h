@@ -38,6 +38,7 @@ public:
     // Replaces the whole order; storeRows is the number of rows in the store.
     void assign(const std::vector<int>& rows, int storeRows) {
         clear();
+        starts_.clear(); // one start per block follows, then the size
         place_.assign(std::size_t(storeRows), -1);
         for (std::size_t from = 0; from < rows.size(); from += kBlock) {
             const std::size_t to = std::min(rows.size(), from + kBlock);

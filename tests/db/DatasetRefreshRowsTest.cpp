@@ -139,6 +139,7 @@ TEST_F(DatasetRefreshRowsTest, RowsAndKeysAfterManySingleRowChangesMatchAFreshRe
     Transaction transaction(dm->Connection);
     for (int id = 1; id <= 3000; ++id)
         Receive(id, QString("DE0338%1").arg((id * 7919) % 100000, 6, 10, QChar('0')));
+    int next = 3001;
     for (const char* order : {"PRODUKTCODE DESC", ""}) {
         in.setMacro("WHERE", "WHERE we.LAGER_MENGE>0");
         in.setIndexFieldNames(order);
@@ -146,12 +147,11 @@ TEST_F(DatasetRefreshRowsTest, RowsAndKeysAfterManySingleRowChangesMatchAFreshRe
         // Looked up once, so the index is kept from here on rather than built afresh.
         ASSERT_GE(in.rowOfKey(1), 0);
         QRandomGenerator rng(17);
-        int next = 3001;
         for (int step = 0; step < 600; ++step) {
             const int id = int(rng.bounded(next - 1)) + 1;
             switch (rng.bounded(4)) {
             case 0: // a new receipt
-                Receive(next, QString("DE0339%1").arg(rng.bounded(100000), 6, 10, QChar('0')));
+                Receive(next, QString("DE0339%1").arg((next * 7919) % 1000000, 6, 10, QChar(u'0')));
                 in.refreshRows({next++});
                 break;
             case 1: // used up: leaves the view
@@ -184,8 +184,9 @@ TEST_F(DatasetRefreshRowsTest, RowsAndKeysAfterManySingleRowChangesMatchAFreshRe
         for (qint64 id = 1; id < next; ++id) {
             const int row = in.rowOfKey(id);
             EXPECT_EQ(row >= 0, fresh.rowOfKey(id) >= 0) << "ID " << id;
-            if (row >= 0)
+            if (row >= 0) {
                 EXPECT_EQ(in.keyOfRow(row), id);
+            }
         }
         for (int row = 0; row < in.rowCount(); ++row)
             ASSERT_EQ(in.rowOfStoreRow(in.storeRow(row)), row);

@@ -154,7 +154,7 @@ TEST_F(DatasetTest, PostOfAJoinedDatasetWritesOnlyItsTable) {
 TEST_F(DatasetTest, StockViewsReadFixedTypes) {
     AddStock();
     Dataset& ds = dm->dsLager;
-    ds.setMacro("GROUPBY", "GROUP BY we.ID_SPRENGMITTEL");
+    ds.setMacro("GROUPBY", "GROUP BY bs.ID_SPRENGMITTEL");
     ds.open();
     ASSERT_EQ(ds.rowCount(), 1);
     EXPECT_DOUBLE_EQ(ds.field("LAGER_NEM").toDouble(), 3.75);

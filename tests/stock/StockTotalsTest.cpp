@@ -4,6 +4,7 @@
 // without them gets them at start, drift is reported by the ledger check.
 
 #include "db/StockTotals.h"
+#include "db/Maintenance.h"
 #include "stock/LagerViews.h"
 #include "stock/LedgerCheck.h"
 #include "stock/StockLedger.h"
@@ -225,7 +226,9 @@ TEST_F(StockTotalsTest, DriftIsReportedAndADroppedTriggerIsMadeAgainAtStart) {
         "UPDATE LAGER SET LAGER_NEM=0.5 WHERE ID=2;");
     Restart();
     expectRight("after the start");
-    EXPECT_TRUE(CheckLedger(dm->Connection).empty());
+    // The receipt changed by hand is unbalanced now; its totals are right.
+    for (const LedgerAnomaly& a : CheckLedger(dm->Connection))
+        EXPECT_NE(a.type, "TOTALS") << AnomalyLine(a).toStdString();
 }
 
 } // namespace
