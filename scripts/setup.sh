@@ -14,6 +14,7 @@ PACKAGES=(
   zip unzip ccache
   libreoffice-calc-nogui
   clang libclang-rt-14-dev lld python3
+  desktop-file-utils lintian librsvg2-bin
 )
 
 missing=()

@@ -6,8 +6,15 @@
 #include "base/FileTools.h"
 #include "base/MessageDialog.h"
 #include "base/SettingsFile.h"
+#include "db/Connection.h"
+#include "db/TDM.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
 
 namespace tessarel {
 
@@ -63,6 +70,59 @@ bool PackDataFolder(const QString& target, ZipProgress& progress) {
         return path == targetPath || path == lockPath;
     });
     return ZipFiles(target, files, dataDir, &progress);
+}
+
+bool PackOpenDataFolder(const QString& target, ZipProgress& progress) {
+    const QString dataDir = Paths().dataDir;
+    // The copies lie beside the archive, on its disk, and go when the packing is done.
+    QTemporaryDir staging(QFileInfo(target).absolutePath() + "/.Tessarel-Sicherung-XXXXXX");
+    if (!staging.isValid())
+        throw TessarelError(QString("Im Ordner %1 kann nicht geschrieben werden.\r%2")
+                                .arg(QDir::toNativeSeparators(QFileInfo(target).absolutePath()),
+                                     staging.errorString()));
+    QStringList copies;
+    QStringList skipped;
+    {
+        // Every database is held in a read transaction until all are copied: the copies are
+        // one moment of the ledger, and a writer's commit waits until then.
+        std::vector<std::unique_ptr<Connection>> readers;
+        for (const char* name : kLedgerDatabases) {
+            const QString path = dataDir + "/" + name;
+            if (!QFile::exists(path))
+                continue;
+            auto reader = std::make_unique<Connection>();
+            reader->openReadOnly(path, DatabaseKey());
+            // A nightly backup may wait for the program's commits far longer than a window
+            // would; it must not give up while a storekeeper books a long delivery file.
+            reader->setBusyTimeout(60000);
+            reader->exec("BEGIN; SELECT COUNT(*) FROM sqlite_master;");
+            readers.push_back(std::move(reader));
+        }
+        for (const auto& reader : readers) {
+            const QString name = QFileInfo(reader->path()).fileName();
+            const QString copy = staging.path() + "/" + name;
+            QFile source(reader->path());
+            if (!source.copy(copy))
+                throw TessarelError(
+                    QString("Die Datei %1 kann nicht kopiert werden.\r%2")
+                        .arg(QDir::toNativeSeparators(reader->path()), source.errorString()));
+            copies << copy;
+            skipped << QFileInfo(reader->path()).absoluteFilePath()
+                    << QFileInfo(reader->path() + "-journal").absoluteFilePath();
+        }
+        for (const auto& reader : readers)
+            reader->exec("COMMIT;");
+    }
+    QStringList files;
+    FindFiles(dataDir, "*.*", true, {}, files);
+    const QString lockPath = QFileInfo(dataDir + "/" + kLockFileName).absoluteFilePath();
+    const QString targetPath = QFileInfo(target).absoluteFilePath();
+    files.removeIf([&](const QString& f) {
+        const QString path = QFileInfo(f).absoluteFilePath();
+        return path == targetPath || path == lockPath || skipped.contains(path);
+    });
+    // A copy outside the data folder is packed under its own file name: "data.db".
+    return ZipFiles(target, copies + files, dataDir, &progress);
 }
 
 bool BackupDataFolder(const QString& target, ZipProgress& progress,

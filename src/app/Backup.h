@@ -43,6 +43,17 @@ bool ReopenAfter(const BackupConnections& connections, const QString& action);
 // throws TessarelError. The caller has closed the connections.
 bool PackDataFolder(const QString& target, ZipProgress& progress);
 
+// The databases of a data folder, which another process may be writing while a backup
+// reads them.
+inline constexpr const char* kLedgerDatabases[] = {"data.db", "logos.db"};
+
+// Packs the data folder while the desktop program may have the ledger open and be writing:
+// each database is copied inside a read transaction of its own (a writer waits meanwhile,
+// within its busy timeout, so the copy is one committed state) and packed from the copy;
+// every other file as it is. Takes no lock. False when the folder holds no files; throws
+// TessarelError.
+bool PackOpenDataFolder(const QString& target, ZipProgress& progress);
+
 // Packs the whole data folder into target: closes the connections and writes the
 // settings file, packs, tells the user the outcome (success message, or the error text;
 // a cancel is silent), then reopens the connections. True when complete.

@@ -1,13 +1,21 @@
 #include "cli/BackupCommands.h"
 
+#include "app/Backup.h"
 #include "app/Restore.h"
 #include "app/Startup.h"
 #include "base/AppPaths.h"
 #include "base/Error.h"
+#include "base/ProgramSettings.h"
 #include "cli/CliCommon.h"
+#include "cli/CliLogin.h"
+#include "db/Connection.h"
+#include "db/DataFolderLock.h"
 #include "db/TDM.h"
 
 #include <QDir>
+#include <QFileInfo>
+
+#include <iostream>
 
 namespace tessarel::cli {
 
@@ -29,12 +37,62 @@ QString MessageOf(const std::exception& e) {
     return ForTerminal(te ? te->message() : QString::fromLocal8Bit(e.what()));
 }
 
+// The login settings of a ledger another program has open, read without writing anything.
+ProgramSettings ReadLoginSettings() {
+    Connection reader;
+    reader.openReadOnly(Paths().dataDir + "/data.db", DatabaseKey());
+    Statement s(reader, "SELECT LOGIN, LOGINUSER, LOGINPASSWORD FROM EINSTELLUNG");
+    ProgramSettings settings;
+    if (s.step()) {
+        settings.login = int(s.int64(0));
+        settings.loginUser = s.text(1);
+        settings.loginPassword = s.text(2);
+    }
+    return settings;
+}
+
+// The backup while the desktop program has the ledger open: no start-up and no lock, the
+// databases are copied inside read transactions.
+int BackupOpenLedger(const QString& archive) {
+    QStringList userArgs;
+    if (!CliUser().isEmpty())
+        userArgs << "--user" << CliUser();
+    try {
+        if (!CliLogin(ReadLoginSettings(), userArgs, std::cin))
+            return 1;
+        ZipProgress silent;
+        if (!PackOpenDataFolder(archive, silent)) {
+            PrintErr("Im Datenordner wurden keine Dateien gefunden.");
+            return 1;
+        }
+    } catch (const std::exception& e) {
+        PrintErr(MessageOf(e));
+        return 1;
+    }
+    PrintOut("OK\t" + archive);
+    return 0;
+}
+
 } // namespace
 
 int CmdBackup(QStringList args) {
     QString archive;
     if (!TakeArchive(args, archive))
         return 2;
+    if (!StartFolders())
+        return 1;
+    // A folder (an existing one, or a path ending in "/") gets the archive under the name
+    // the program proposes, with date and time: what a nightly backup needs.
+    if (args.first().endsWith('/') || QFileInfo(archive).isDir())
+        archive = QDir(archive).filePath(ProposedBackupName());
+    try {
+        DataFolderLock probe(Paths().dataDir);
+        if (!probe.tryAcquire())
+            return BackupOpenLedger(archive);
+    } catch (const std::exception& e) {
+        PrintErr(MessageOf(e));
+        return 1;
+    }
     auto dm = StartLedger();
     if (!dm)
         return 1;

@@ -77,6 +77,10 @@ void SetCliUser(const QString& user) {
     cliUser = user;
 }
 
+QString CliUser() {
+    return cliUser;
+}
+
 std::unique_ptr<TDM> StartLedger() {
     auto dm = StartDataModule();
     if (!dm)

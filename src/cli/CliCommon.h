@@ -35,6 +35,7 @@ std::unique_ptr<TDM> StartDataModule(const QStringList& dataModuleArguments = {}
 
 // The user name given with "--user NAME" for the login of ledger commands.
 void SetCliUser(const QString& user);
+QString CliUser();
 // The data module as StartDataModule, then the login check while the login is switched
 // on (password from standard input). nullptr after printing why.
 std::unique_ptr<TDM> StartLedger();

@@ -49,10 +49,14 @@ private:
 
 } // namespace
 
-bool CliLogin(TDM& dm, QStringList& args, std::istream& input) {
+namespace {
+
+// check: whether user and password are accepted (and what an accepted one changes).
+bool LoginWith(const ProgramSettings& settings, QStringList& args, std::istream& input,
+               const std::function<bool(const QString&, const QString&)>& check) {
     QString user;
     const bool haveUser = TakeOption(args, "--user", user);
-    if (CurrentSettings().login == 0)
+    if (settings.login == 0)
         return true;
     if (!haveUser || user.isEmpty()) {
         PrintErr("Anmeldung erforderlich: --user NAME angeben; das Passwort wird von der "
@@ -68,13 +72,28 @@ bool CliLogin(TDM& dm, QStringList& args, std::istream& input) {
     if (password.endsWith('\r'))
         password.chop(1);
     try {
-        if (CheckLogin(dm, user, password))
+        if (check(user, password))
             return true;
         PrintErr(ForTerminal(kLoginFailedText));
     } catch (const std::exception& e) {
         PrintErr(ForTerminal(QString::fromUtf8(e.what())));
     }
     return false;
+}
+
+} // namespace
+
+bool CliLogin(TDM& dm, QStringList& args, std::istream& input) {
+    return LoginWith(CurrentSettings(), args, input,
+                     [&](const QString& user, const QString& password) {
+                         return CheckLogin(dm, user, password);
+                     });
+}
+
+bool CliLogin(const ProgramSettings& settings, QStringList& args, std::istream& input) {
+    return LoginWith(settings, args, input, [&](const QString& user, const QString& password) {
+        return CheckLoginCredentials(user, password, settings) != LoginResult::Rejected;
+    });
 }
 
 bool CliLogin(TDM& dm, QStringList& args) {

@@ -7,9 +7,12 @@
 
 #include <istream>
 
+#include <functional>
+
 namespace tessarel {
 class TDM;
-}
+struct ProgramSettings;
+} // namespace tessarel
 
 namespace tessarel::cli {
 
@@ -17,5 +20,8 @@ namespace tessarel::cli {
 // read as one line from input. True when the command may go on; false after printing why.
 bool CliLogin(TDM& dm, QStringList& args, std::istream& input);
 bool CliLogin(TDM& dm, QStringList& args);
+// The same against settings read without the data module (a ledger another program has
+// open); a password still stored in plain text is accepted and left as it is.
+bool CliLogin(const ProgramSettings& settings, QStringList& args, std::istream& input);
 
 } // namespace tessarel::cli

@@ -213,6 +213,11 @@ ConnectionSettings Connection::settings() const {
     return s;
 }
 
+void Connection::setBusyTimeout(int milliseconds) {
+    if (db_)
+        sqlite3_busy_timeout(db_, milliseconds);
+}
+
 void Connection::close() {
     if (!db_)
         return;

@@ -63,6 +63,9 @@ public:
     ReaderSpec readerSpec() const { return {path_, key_, pageSize_}; }
     void openReader(const ReaderSpec& spec);
     void close();
+    // How long a statement waits for another connection's lock before it fails (2 s unless
+    // set).
+    void setBusyTimeout(int milliseconds);
     // The settings as the library reports them now.
     ConnectionSettings settings() const;
     bool isOpen() const { return db_ != nullptr; }

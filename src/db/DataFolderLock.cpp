@@ -47,14 +47,14 @@ QString DataFolderLock::lockFilePath() const {
     return dataDir_ + "/data.db.lock";
 }
 
-void DataFolderLock::acquire() {
+bool DataFolderLock::tryAcquire() {
     if (lock_)
-        return;
+        return true;
     auto lock = std::make_unique<QLockFile>(lockFilePath());
     lock->setStaleLockTime(0); // stale only by a dead process id, never by age
     if (lock->tryLock(0)) {
         lock_ = std::move(lock);
-        return;
+        return true;
     }
     // A process killed between creating the lock file and writing its id into it leaves a
     // file that names nobody, and with no age limit it would lock the ledger for good. A
@@ -68,23 +68,29 @@ void DataFolderLock::acquire() {
         if (!lock->getLockInfo(&ownerPid, &ownerHost, &ownerApp) && lock->removeStaleLockFile() &&
             lock->tryLock(0)) {
             lock_ = std::move(lock);
-            return;
+            return true;
         }
     }
-    if (lock->error() == QLockFile::LockFailedError) {
-        qint64 pid = 0;
-        QString host, app;
-        if (lock->getLockInfo(&pid, &host, &app) && !host.isEmpty() &&
-            host != QSysInfo::machineHostName())
-            throw TessarelError(
-                QString("%1\r\rDie Sperrdatei %2 wurde vom Computer %3 angelegt. Läuft das "
-                        "Programm dort nicht mehr, kann die Sperrdatei gelöscht werden.")
-                    .arg(kLockedText, QDir::toNativeSeparators(lockFilePath()), host));
-        throw TessarelError(kLockedText);
-    }
+    if (lock->error() == QLockFile::LockFailedError)
+        return false;
     throw TessarelError(
         QString("Tessarel\r\rDer Datenordner %1 kann nicht angelegt oder beschrieben werden: %2")
             .arg(QDir::toNativeSeparators(dataDir_), FolderReason(dataDir_)));
+}
+
+void DataFolderLock::acquire() {
+    if (tryAcquire())
+        return;
+    qint64 pid = 0;
+    QString host, app;
+    QLockFile held(lockFilePath());
+    if (held.getLockInfo(&pid, &host, &app) && !host.isEmpty() &&
+        host != QSysInfo::machineHostName())
+        throw TessarelError(
+            QString("%1\r\rDie Sperrdatei %2 wurde vom Computer %3 angelegt. Läuft das "
+                    "Programm dort nicht mehr, kann die Sperrdatei gelöscht werden.")
+                .arg(kLockedText, QDir::toNativeSeparators(lockFilePath()), host));
+    throw TessarelError(kLockedText);
 }
 
 void DataFolderLock::release() {

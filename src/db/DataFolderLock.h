@@ -22,6 +22,10 @@ public:
     // the ledger (and on which computer), or the folder and the system's reason why it
     // cannot be used.
     void acquire();
+    // Takes the lock when nobody holds it; false while another live process holds it (the
+    // desktop program with the ledger open). Throws like acquire() when the folder cannot
+    // hold the lock at all.
+    bool tryAcquire();
     void release();
     bool held() const { return lock_ != nullptr; }
     QString lockFilePath() const;

@@ -6,6 +6,7 @@
 #include "base/MessageDialog.h"
 #include "base/SafeFile.h"
 #include "base/TextTools.h"
+#include "base/Version.h"
 #include "db/TDM.h"
 #include "feem/ReceiptImport.h"
 
@@ -28,7 +29,7 @@ namespace tessarel {
 
 namespace {
 
-const char* const kFileCreator = "Brivolan: Tessarel V4.26.534";
+const char* const kFileCreator = "Brivolan: Tessarel V" TESSAREL_VERSION;
 
 QString TrimControls(const QString& text) {
     return TrimIf(text, [](QChar c) { return c.isSpace() || c.category() == QChar::Other_Control; })

@@ -106,7 +106,7 @@ void RenameNoReplace(const QString& from, const QString& to) {
 void PaintPdf(const ReportPages& pages, QFile& file, const QString& title) {
     PdfOptions options;
     options.title = title;
-    options.creator = QString::fromLatin1(kProductName);
+    options.creator = QStringLiteral("%1 %2").arg(kProductName, kFullVersion);
     if (!WriteReportPdf(pages, file, options) || file.error() != QFileDevice::NoError ||
         !file.flush())
         FailCopy(file.fileName(), ENOSPC);

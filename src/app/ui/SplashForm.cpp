@@ -63,7 +63,7 @@ SplashForm::SplashForm(QWidget* parent)
     texts->setSpacing(6);
     texts->addWidget(Line(kProductName, "lblProductName", 2.4, true, this));
     texts->addWidget(
-        Line(QString("Version %1.%2").arg(kVersion, kBuild), "lblVersion", 1.1, true, this));
+        Line(QString("Version %1").arg(kFullVersion), "lblVersion", 1.1, true, this));
     texts->addSpacing(8);
     texts->addWidget(
         Line(QString("Database Version %1\nSQLite 3 Embedded\nCrypted").arg(kDatabaseVersion),
