@@ -328,6 +328,9 @@ int main(int argc, char** argv) {
         bare.issue({bareUnits[std::size_t(i)]}, MaxId(dm.Connection, "AUSGANG") + 1);
     });
     Report("issue of one unit", issue, 2, bareIssue);
+    // The bare rows took numbers past the program's counters: the program goes on after them.
+    dm.SetLastNumber("LAGER");
+    dm.SetLastNumber("AUSGANG");
 
     // Five packages of 100 units each, taken from the receipts still in stock.
     YesToPackages yes;
