@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Starts the desktop program on a virtual screen with a fresh data folder, walks through
 # splash, main window, about window, options (all tabs), login and a backup, and saves a
-# screenshot of each step.
-# Usage: scripts/screenshots.sh [OUTPUT_FOLDER] (default: build/screenshots).
+# screenshot of each step; then draws the pictures of the in-program manual (every window
+# the help pages show, over a small made-up ledger).
+# Usage: scripts/screenshots.sh [OUTPUT_FOLDER]. Without a folder the pictures go where the
+# repository keeps them: the manual's into resources/help/bilder, the README's into
+# docs/bilder (the rest of the walk into build/screenshots).
 # Needs xvfb-run, xdotool, openbox (window frames as on a desktop) and ImageMagick's import
 # (scripts/setup.sh installs them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 OUT=$(realpath -m "${1:-build/screenshots}")
+MANUAL=$(realpath -m "${1:-resources/help/bilder}")
 BIN=${TESSAREL_BIN:-$ROOT/build/src/tessarel}
 [ -x "$BIN" ] || { echo "Programm fehlt: $BIN (zuerst scripts/build.sh)" >&2; exit 1; }
 mkdir -p "$OUT"
@@ -73,3 +77,11 @@ WALK
 chmod +x "$WORK/walk.sh"
 echo "Bildschirmfotos nach $OUT:"
 OUT="$OUT" BIN="$BIN" xvfb-run -a -s "-screen 0 1024x768x24" "$WORK/walk.sh"
+if [ -z "${1:-}" ]; then
+    mkdir -p docs/bilder
+    cp "$OUT/02-hauptfenster.png" "$OUT/03-einstellungen-sicherheit.png" docs/bilder/
+fi
+
+echo "Bilder des Handbuchs nach $MANUAL:"
+cmake --build build --target help_pictures >/dev/null
+TESSAREL_PICTURES="$MANUAL" LANG=de_DE.UTF-8 build/tests/help_pictures --gtest_brief=1

@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libgl-dev
   libsqlcipher-dev sqlcipher
-  libzip-dev zlib1g-dev libpugixml-dev libxlsxwriter-dev libfreexl-dev libsodium-dev
+  libzip-dev zlib1g-dev libpugixml-dev libxlsxwriter-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick fonts-dejavu-core fonts-liberation poppler-utils xdg-utils
   xdotool openbox qt6-translations-l10n

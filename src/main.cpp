@@ -12,6 +12,7 @@
 #include "export/ui/ExportDialogs.h"
 #include "masterdata/ui/DatasetListing.h"
 #include "reports/TemplateFiles.h"
+#include "widgets/HelpWindow.h"
 #include "widgets/PictureList.h"
 
 #include <QApplication>
@@ -35,6 +36,10 @@ int main(int argc, char** argv) {
     SingleInstance instance;
     if (!instance.claim())
         return 0;
+
+    // F1 in any window, the login and the main window included.
+    HelpKey helpKey;
+    app.installEventFilter(&helpKey);
 
     QtPrompter prompter;
     SetPrompter(&prompter);

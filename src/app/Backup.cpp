@@ -57,19 +57,28 @@ bool ReopenAfter(const BackupConnections& connections, const QString& action) {
     return false;
 }
 
-bool PackDataFolder(const QString& target, ZipProgress& progress) {
+namespace {
+
+// The files of the data folder to pack into target, without those in skipped. The lock
+// belongs to this run, not to the ledger; an earlier archive of the chosen name inside the
+// data folder is not packed into its own successor.
+QStringList DataFolderFiles(const QString& target, const QStringList& skipped = {}) {
     const QString dataDir = Paths().dataDir;
     QStringList files;
     FindFiles(dataDir, "*.*", true, {}, files);
-    // The lock belongs to this run, not to the ledger; an earlier archive of the chosen
-    // name inside the data folder is not packed into its own successor.
     const QString lockPath = QFileInfo(dataDir + "/" + kLockFileName).absoluteFilePath();
     const QString targetPath = QFileInfo(target).absoluteFilePath();
     files.removeIf([&](const QString& f) {
         const QString path = QFileInfo(f).absoluteFilePath();
-        return path == targetPath || path == lockPath;
+        return path == targetPath || path == lockPath || skipped.contains(path);
     });
-    return ZipFiles(target, files, dataDir, &progress);
+    return files;
+}
+
+} // namespace
+
+bool PackDataFolder(const QString& target, ZipProgress& progress) {
+    return ZipFiles(target, DataFolderFiles(target), Paths().dataDir, &progress);
 }
 
 bool PackOpenDataFolder(const QString& target, ZipProgress& progress) {
@@ -113,16 +122,8 @@ bool PackOpenDataFolder(const QString& target, ZipProgress& progress) {
         for (const auto& reader : readers)
             reader->exec("COMMIT;");
     }
-    QStringList files;
-    FindFiles(dataDir, "*.*", true, {}, files);
-    const QString lockPath = QFileInfo(dataDir + "/" + kLockFileName).absoluteFilePath();
-    const QString targetPath = QFileInfo(target).absoluteFilePath();
-    files.removeIf([&](const QString& f) {
-        const QString path = QFileInfo(f).absoluteFilePath();
-        return path == targetPath || path == lockPath || skipped.contains(path);
-    });
     // A copy outside the data folder is packed under its own file name: "data.db".
-    return ZipFiles(target, copies + files, dataDir, &progress);
+    return ZipFiles(target, copies + DataFolderFiles(target, skipped), dataDir, &progress);
 }
 
 bool BackupDataFolder(const QString& target, ZipProgress& progress,

@@ -9,7 +9,7 @@ namespace tessarel {
 
 inline constexpr const char* kProductName = "Tessarel";
 inline constexpr const char* kVersion = TESSAREL_VERSION_SHORT; // "4.26": captions, titles
-inline constexpr const char* kFullVersion = TESSAREL_VERSION; // "4.26.534"
+inline constexpr const char* kFullVersion = TESSAREL_VERSION;   // "4.26.534"
 inline constexpr int kDatabaseVersion = 9;
 
 } // namespace tessarel

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <functional>
 #include <iostream>
 
 namespace tessarel::cli {
@@ -51,17 +52,12 @@ ProgramSettings ReadLoginSettings() {
     return settings;
 }
 
-// The backup while the desktop program has the ledger open: no start-up and no lock, the
-// databases are copied inside read transactions.
-int BackupOpenLedger(const QString& archive) {
-    QStringList userArgs;
-    if (!CliUser().isEmpty())
-        userArgs << "--user" << CliUser();
+// Packs the archive through pack, silently, and says how it went: "OK" and the archive, or
+// why not.
+int PackAndReport(const QString& archive, const std::function<bool(ZipProgress&)>& pack) {
     try {
-        if (!CliLogin(ReadLoginSettings(), userArgs, std::cin))
-            return 1;
         ZipProgress silent;
-        if (!PackOpenDataFolder(archive, silent)) {
+        if (!pack(silent)) {
             PrintErr("Im Datenordner wurden keine Dateien gefunden.");
             return 1;
         }
@@ -71,6 +67,22 @@ int BackupOpenLedger(const QString& archive) {
     }
     PrintOut("OK\t" + archive);
     return 0;
+}
+
+// The backup while the desktop program has the ledger open: no start-up and no lock, the
+// databases are copied inside read transactions.
+int BackupOpenLedger(const QString& archive) {
+    QStringList userArgs;
+    if (!CliUser().isEmpty())
+        userArgs << "--user" << CliUser();
+    try {
+        if (!CliLogin(ReadLoginSettings(), userArgs, std::cin))
+            return 1;
+    } catch (const std::exception& e) {
+        PrintErr(MessageOf(e));
+        return 1;
+    }
+    return PackAndReport(archive, [&](ZipProgress& p) { return PackOpenDataFolder(archive, p); });
 }
 
 } // namespace
@@ -96,19 +108,13 @@ int CmdBackup(QStringList args) {
     auto dm = StartLedger();
     if (!dm)
         return 1;
-    try {
+    const int rc = PackAndReport(archive, [&](ZipProgress& p) {
         // The lock stays held while the files are read, as in the window.
         dm->CloseConnectionsKeepLock();
-        ZipProgress silent;
-        if (!PackDataFolder(archive, silent)) {
-            PrintErr("Im Datenordner wurden keine Dateien gefunden.");
-            return 1;
-        }
-    } catch (const std::exception& e) {
-        PrintErr(MessageOf(e));
-        return 1;
-    }
-    PrintOut("OK\t" + archive);
+        return PackDataFolder(archive, p);
+    });
+    if (rc != 0)
+        return rc;
     dm.reset();
     FinishFolders();
     return 0;

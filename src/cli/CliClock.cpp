@@ -6,17 +6,34 @@
 
 namespace tessarel::cli {
 
-bool AllowsFixedClock(const QString& command) {
-    static const QSet<QString> readers = {"feem-export", "feem-pass-on", "feem-dump",       "list",
-                                          "info",        "check",        "check-recipients"};
-    return readers.contains(command);
+QString FixedClockRefusal(const QString& command) {
+    // The commands that write rows of the ledger, whose time stamps must be the real ones,
+    // and those that make or replace the ledger itself. Every other command only reads it
+    // or writes files of its own (exports, printouts, backups), where a fixed time makes
+    // the result reproducible.
+    static const QSet<QString> writers = {"add",
+                                          "receive",
+                                          "issue",
+                                          "return",
+                                          "book",
+                                          "unbook",
+                                          "delete-receipts",
+                                          "feem-import-receipt",
+                                          "feem-import-issue"};
+    if (writers.contains(command))
+        return QStringLiteral("--now ist für %1 nicht erlaubt: der Befehl schreibt in den "
+                              "Datenbestand, und dessen Zeitangaben müssen die echten sein.")
+            .arg(command);
+    if (command == u"init" || command == u"restore")
+        return QStringLiteral("--now ist für %1 nicht erlaubt: der Befehl legt den Datenbestand "
+                              "an oder ersetzt ihn.")
+            .arg(command);
+    return {};
 }
 
 bool SetFixedClock(const QString& command, const QString& text, QString& error) {
-    if (!AllowsFixedClock(command)) {
-        error =
-            QStringLiteral("--now ist für %1 nicht erlaubt: der Befehl ändert den Datenbestand.")
-                .arg(command);
+    if (const QString refusal = FixedClockRefusal(command); !refusal.isEmpty()) {
+        error = refusal;
         return false;
     }
     QDateTime at = QDateTime::fromString(text, Qt::ISODateWithMs);

@@ -6,9 +6,9 @@
 
 namespace tessarel::cli {
 
-// Whether a command may run under a fixed clock: never one that writes the ledger, whose
-// rows must carry the real time.
-bool AllowsFixedClock(const QString& command);
+// Why a command may not run under a fixed clock (it writes the ledger, whose rows must carry
+// the real time, or makes or replaces the ledger); empty when it may.
+QString FixedClockRefusal(const QString& command);
 
 // For the command, reads "2025-03-04T10:15:02.123+01:00" (ISO 8601; seconds, milliseconds and the
 // offset may be left out: then local time) and sets the process clock to it for the rest of the

@@ -4,12 +4,14 @@
 #include "base/Amount.h"
 #include "base/Clock.h"
 #include "base/Error.h"
+#include "base/TextTools.h"
 #include "cli/CliCommon.h"
 #include "db/TDM.h"
 #include "masterdata/AdressRec.h"
 #include "masterdata/RecipientCheck.h"
 #include "stock/Issue.h"
 #include "stock/Receipt.h"
+#include "stock/StoredCodes.h"
 #include "stock/Transfers.h"
 
 #include <QRegularExpression>
@@ -30,10 +32,12 @@ const char* const kReceiveHelp =
     "Ausgabe: OK<TAB>LAGER.ID<TAB>Code, REJECTED<TAB>Scan oder ERROR<TAB>Code<TAB>Meldung.";
 const char* const kIssueHelp =
     "Aufruf: tessarel-cli issue --issuer ID --recipient ID [--reason TEXT] [--packages]\n"
-    "                           [CODE[=MENGE]...]\n"
+    "                           [[--quantity MENGE] CODE...]\n"
     "Lagerausgang je Code (ohne CODE: je Zeile CODE oder CODE<TAB>MENGE), jeder in eigener\n"
-    "Transaktion. Der Empfänger wird vorher geprüft. Verpackungscodes nur mit --packages;\n"
-    "MENGE nur, wo eine Teilmenge möglich ist.\n"
+    "Transaktion. Der Empfänger wird vorher geprüft. Jedes Argument und jede Zeile ist ein\n"
+    "Code, wie er steht; ein gespeicherter Code wird so genommen, sonst wird normalisiert.\n"
+    "--quantity MENGE gilt für den folgenden CODE (Teilmenge, nur wo sie möglich ist).\n"
+    "Verpackungscodes nur mit --packages.\n"
     "Ausgabe je Lagerausgang: OK<TAB>AUSGANG.ID<TAB>LAGER.ID<TAB>Code<TAB>Menge<TAB>NEM<TAB>\n"
     "Restmenge<TAB>Rest-NEM; sonst DECLINED<TAB>Code<TAB>Anzahl, REJECTED oder ERROR.";
 const char* const kReturnHelp =
@@ -137,12 +141,46 @@ std::optional<ReceiveArgs> ParseReceive(QStringList args, QString& error) {
 
 // --- issue ---------------------------------------------------------------------------
 
+// One code to issue, with the partial quantity given for it.
+struct IssueItemArg {
+    QString code;
+    std::optional<QString> quantity; // the text after the TAB of an input line
+    std::optional<Amount> part;
+};
+
 struct IssueArgs {
     int issuer = 0, recipient = 0;
     QString reason;
     bool packages = false;
-    QStringList items;
+    std::vector<IssueItemArg> items;
 };
+
+// The codes in their order; "--quantity MENGE" belongs to the code right after it. A code
+// is never split: "=" and every other character are part of it.
+bool ParseIssueItems(const QStringList& args, std::vector<IssueItemArg>& items, QString& error) {
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] != u"--quantity") {
+            if (args[i].startsWith(QLatin1String("--"))) {
+                error = QStringLiteral("Unbekanntes Argument: %1").arg(args[i]);
+                return false;
+            }
+            items.push_back({args[i], {}, {}});
+            continue;
+        }
+        if (i + 2 >= args.size() || args[i + 2].startsWith(QLatin1String("--"))) {
+            error = QStringLiteral("--quantity erwartet eine Menge und danach einen Code.");
+            return false;
+        }
+        const AmountParse parsed = ParseAmountText(args[i + 1]);
+        if (!parsed.value) {
+            error = QStringLiteral("--quantity: ") + parsed.error;
+            return false;
+        }
+        items.push_back({args[i + 2], {}, parsed.value});
+        i += 2;
+    }
+    return true;
+}
 
 std::optional<IssueArgs> ParseIssue(QStringList args, QString& error) {
     IssueArgs r;
@@ -154,10 +192,24 @@ std::optional<IssueArgs> ParseIssue(QStringList args, QString& error) {
         error = QStringLiteral("Der Ausgabegrund darf höchstens %1 Zeichen lang sein.")
                     .arg(kMaxReasonLength);
     r.packages = TakeFlag(args, "--packages");
-    if (!NoOptionsLeft(args, error))
+    if (!error.isEmpty() || !ParseIssueItems(args, r.items, error))
         return std::nullopt;
-    r.items = args;
     return r;
+}
+
+// The items of standard input: the code, and the partial quantity after a TAB. A line
+// that is a stored code as a whole stays whole.
+std::vector<IssueItemArg> IssueInputItems(TDM& dm, std::istream& in) {
+    std::vector<IssueItemArg> items;
+    StoredCodeLookup stored(dm);
+    for (const QString& line : ReadItems(in)) {
+        const qsizetype tab = line.indexOf(u'\t');
+        if (tab < 0 || stored.contains(TrimIf(line, [](QChar c) { return c == u' '; }).toString()))
+            items.push_back({line, {}, {}});
+        else
+            items.push_back({line.left(tab), line.mid(tab + 1), {}});
+    }
+    return items;
 }
 
 // Answers what the scanner dialog would ask from the command's flags: packages as
@@ -178,18 +230,11 @@ private:
 };
 
 // One issue item; false when it failed or was declined.
-bool IssueItem(TDM& dm, const IssueArgs& a, const QString& item, bool fromInput,
-               const StockOutput& output) {
-    QString raw = item;
-    QString quantity;
-    const qsizetype mark = fromInput ? item.indexOf(u'\t') : item.lastIndexOf(u'=');
-    if (mark >= 0) {
-        raw = item.left(mark);
-        quantity = item.mid(mark + 1);
-    }
-    std::optional<Amount> part;
-    if (mark >= 0) {
-        const AmountParse parsed = ParseAmountText(quantity);
+bool IssueItem(TDM& dm, const IssueArgs& a, const IssueItemArg& item, const StockOutput& output) {
+    const QString& raw = item.code;
+    std::optional<Amount> part = item.part;
+    if (item.quantity) {
+        const AmountParse parsed = ParseAmountText(*item.quantity);
         if (!parsed.value) {
             output.out(Line({"ERROR", Field(raw), Message("Menge ungültig. " + parsed.error)}));
             return false;
@@ -197,7 +242,7 @@ bool IssueItem(TDM& dm, const IssueArgs& a, const QString& item, bool fromInput,
         part = parsed.value;
     }
     QString code;
-    if (!NormalizeScannedCode(raw, code)) {
+    if (!StoredOrScannedCode(dm, raw, code)) {
         output.out(Line({"REJECTED", Field(raw)}));
         return false;
     }
@@ -380,9 +425,8 @@ int RunIssue(TDM& dm, const QStringList& args, std::istream& in, const StockOutp
         return 1;
     }
     bool allIssued = true;
-    const bool fromInput = a->items.isEmpty();
-    for (const QString& item : fromInput ? ReadItems(in) : a->items)
-        allIssued = IssueItem(dm, *a, item, fromInput, output) && allIssued;
+    for (const IssueItemArg& item : a->items.empty() ? IssueInputItems(dm, in) : a->items)
+        allIssued = IssueItem(dm, *a, item, output) && allIssued;
     return allIssued ? 0 : 1;
 }
 

@@ -144,11 +144,9 @@ void CsvWriter::row(const std::vector<SheetCell>& cells) {
                 appendField(CellText(cell));
             break;
         case SheetCell::Number: {
+            // A number is never a formula: "-2,5" stays a negative number for the
+            // spreadsheet, only texts get the guard.
             const NumberFormat& f = formats_.at(cell.format);
-            if (cell.amount < 0) {
-                appendField(CsvNumberText(cell.amount, f));
-                break;
-            }
             b.append('"');
             AppendAmount(b, cell.amount, f.decimals < 0 ? 0 : f.decimals, ',');
             b.append(units_.at(std::size_t(cell.format)));

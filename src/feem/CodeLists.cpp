@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "codes/ProductCode.h"
+#include "feem/XlsWorkbook.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,7 +10,6 @@
 
 #include <cstring>
 
-#include <freexl.h>
 #include <pugixml.hpp>
 #include <zip.h>
 
@@ -248,7 +248,10 @@ IssueFileKind IssueFileKindOf(const QString& path) {
 }
 
 QStringList ReadTextLines(const QString& path) {
-    QByteArray bytes = ReadAll(path);
+    return TextLines(ReadAll(path));
+}
+
+QStringList TextLines(const QByteArray& bytes) {
     QStringConverter::Encoding encoding = QStringConverter::Utf8;
     if (const auto bom = QStringConverter::encodingForData(bytes))
         encoding = *bom;
@@ -300,41 +303,12 @@ QStringList ReadXlsxColumnA(const QString& path) {
 }
 
 QStringList ReadXlsColumnA(const QString& path) {
-    CheckSize(path);
-    const void* handle = nullptr;
-    const int rc = freexl_open(QFile::encodeName(path).constData(), &handle);
-    std::unique_ptr<const void, int (*)(const void*)> closer(handle, freexl_close);
-    if (rc != FREEXL_OK)
-        NoWorkbook(path);
-    unsigned int protection = 0;
-    if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &protection) == FREEXL_OK &&
-        protection == FREEXL_BIFF_OBFUSCATED)
+    XlsColumn column = XlsColumnA(ReadAll(path));
+    if (column.outcome == XlsOutcome::Encrypted)
         Encrypted(path);
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    if (freexl_select_active_worksheet(handle, 0) != FREEXL_OK ||
-        freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
+    if (column.outcome != XlsOutcome::Read)
         NoWorkbook(path);
-    QStringList texts;
-    for (unsigned int r = 0; columns > 0 && r < rows; ++r) {
-        FreeXL_CellValue cell;
-        if (freexl_get_cell_value(handle, r, 0, &cell) != FREEXL_OK)
-            NoWorkbook(path);
-        switch (cell.type) {
-        case FREEXL_CELL_INT:
-            texts << QString::number(cell.value.int_value);
-            break;
-        case FREEXL_CELL_DOUBLE:
-            texts << QString::number(cell.value.double_value, 'g', 15);
-            break;
-        case FREEXL_CELL_NULL:
-            texts << QString();
-            break;
-        default:
-            texts << QString::fromUtf8(cell.value.text_value);
-        }
-    }
-    return texts;
+    return column.texts;
 }
 
 QStringList ReadCodeListTexts(const QString& path) {
@@ -350,16 +324,23 @@ QStringList ReadCodeListTexts(const QString& path) {
     }
 }
 
-QStringList CodesFromTexts(const QStringList& texts, int normalizeMode) {
+QStringList CodesFromTexts(const QStringList& texts, int normalizeMode,
+                           const std::function<bool(const QString&)>& isStored) {
     QStringList codes;
     for (const QString& text : texts) {
         QString s = text.trimmed();
+        if (isStored && isStored(s)) {
+            codes << s;
+            continue;
+        }
         if (!s.startsWith(QLatin1String("90")))
             continue;
         QString herstellercode;
         if (!NormalizeCode(s, herstellercode, normalizeMode, false, false))
             continue;
-        if (s.size() > 15)
+        // A blank (any Unicode space) inside the text can end up at the edge of what the
+        // rules cut out: that is no product code, and trimming it would make a wrong one.
+        if (s.size() > 15 && s == s.trimmed())
             codes << s;
     }
     return codes;

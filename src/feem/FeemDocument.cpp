@@ -1,5 +1,6 @@
 #include "feem/FeemDocument.h"
 
+#include "base/MessageDialog.h"
 #include "base/SafeFile.h"
 
 #include <QDir>
@@ -63,6 +64,13 @@ QByteArray Utf8Bytes(const QString& text) {
 }
 
 } // namespace
+
+QString FeemErrorText(const std::exception& error) {
+    if (const auto* format = dynamic_cast<const FeemFormatError*>(&error))
+        return format->detail().isEmpty() ? format->message()
+                                          : format->message() + "\r\r" + format->detail();
+    return ErrorMessageOf(error);
+}
 
 // ---- typed views ---------------------------------------------------------------------
 
@@ -237,13 +245,17 @@ char16_t Latin9(unsigned char b) {
 
 enum class SingleByte { Latin1, Cp1252, Latin9 };
 
+// Bytes 0x80 to 0x9F are control characters in ISO-8859-1 and -15, which no delivery file
+// means: a file that holds them was written in windows-1252 and only labelled otherwise, so
+// they are read as windows-1252 (the five bytes it leaves undefined stay control characters
+// and are refused later).
 QByteArray FromSingleByte(const QByteArray& raw, SingleByte kind) {
     QString text(raw.size(), Qt::Uninitialized);
     for (qsizetype i = 0; i < raw.size(); ++i) {
         const auto b = static_cast<unsigned char>(raw[i]);
-        text[i] = QChar(kind == SingleByte::Cp1252   ? Cp1252(b)
-                        : kind == SingleByte::Latin9 ? Latin9(b)
-                                                     : char16_t(b));
+        text[i] = QChar(kind == SingleByte::Cp1252 || (b >= 0x80 && b < 0xA0) ? Cp1252(b)
+                        : kind == SingleByte::Latin9                          ? Latin9(b)
+                                                                              : char16_t(b));
     }
     return text.toUtf8();
 }
@@ -311,9 +323,12 @@ QByteArray ToUtf8(const QByteArray& raw) {
         QStringDecoder decoder(raw.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
                                                           : QStringConverter::Utf16BE);
         const QString text = decoder.decode(raw.mid(2));
-        if (decoder.hasError())
+        // The decoder passes U+FFFE and U+FFFF, which XML forbids as the UTF-8 check does:
+        // a file passed on in UTF-8 would not be read again.
+        QByteArray utf8 = text.toUtf8();
+        if (decoder.hasError() || !IsValidUtf8(utf8))
             throw FeemFormatError(QStringLiteral("Ungültige UTF-16-Zeichen in der Datei."));
-        return text.toUtf8();
+        return utf8;
     }
     const QString declared = DeclaredEncoding(raw);
     if (declared.isEmpty() || declared == "utf-8" || declared == "utf8") {
@@ -361,14 +376,36 @@ const char* CheckReference(const char* p, const char* end) {
         bool ok = false;
         const qint64 cp =
             ref.startsWith("#x") ? ref.mid(2).toLongLong(&ok, 16) : ref.mid(1).toLongLong(&ok, 10);
-        if (ok && IsXmlChar(cp) && !ref.contains('-') && !ref.contains('+'))
+        if (ok && IsXmlChar(cp) && !(cp >= 0x7F && cp <= 0x9F) && !ref.contains('-') &&
+            !ref.contains('+'))
             return semi + 1;
-        Bad("Ein Zeichenverweis nennt ein in XML verbotenes Zeichen.");
+        Bad("Ein Zeichenverweis nennt ein Steuerzeichen oder ein in XML verbotenes Zeichen.");
     }
     Bad("Eine undefinierte Entität steht im Text.");
 }
 
-// What the XML parser lets pass although XML forbids it: control characters, a DOCTYPE,
+// Control characters: those XML forbids (below U+0020 but TAB, LF and CR) and those it only
+// discourages (DEL and U+0080 to U+009F), which no name, code or number of a delivery holds
+// and the parser would pass on. Refused with the line of the file they stand in.
+void CheckControls(const QByteArray& text) {
+    const auto* begin = reinterpret_cast<const unsigned char*>(text.constData());
+    const auto* end = begin + text.size();
+    for (const unsigned char* p = begin; p < end; ++p) {
+        const unsigned char c = *p;
+        unsigned code = c;
+        if (c == 0xC2 && p + 1 < end && p[1] >= 0x80 && p[1] < 0xA0)
+            code = p[1];
+        else if ((c >= 0x20 && c != 0x7F) || c == '\t' || c == '\n' || c == '\r')
+            continue;
+        const qsizetype line = 1 + std::count(begin, p, '\n');
+        throw FeemFormatError(
+            QStringLiteral("Ein Steuerzeichen (U+%1) steht in Zeile %2 der Datei.")
+                .arg(QStringLiteral("%1").arg(code, 4, 16, QChar(u'0')).toUpper())
+                .arg(line));
+    }
+}
+
+// What the XML parser lets pass although XML forbids it: a DOCTYPE,
 // undefined entities and a raw "&", "<" inside attribute values, text or a second element
 // outside the root, and element nesting beyond any delivery file.
 void CheckLexically(const QByteArray& text) {
@@ -385,8 +422,6 @@ void CheckLexically(const QByteArray& text) {
     };
     while (p < end) {
         const auto c = static_cast<unsigned char>(*p);
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
-            Bad("Ein Steuerzeichen steht in der Datei.");
         if (c == '&') {
             p = CheckReference(p, end);
             continue;
@@ -405,13 +440,7 @@ void CheckLexically(const QByteArray& text) {
         if (end - p >= 9 && std::memcmp(p, "<![CDATA[", 9) == 0) {
             if (depth == 0)
                 Bad("Text steht außerhalb des Wurzelelements.");
-            const char* close = skipTo(p + 9, "]]>");
-            for (const char* q = p + 9; q < close; ++q) {
-                const auto b = static_cast<unsigned char>(*q);
-                if (b < 0x20 && b != '\t' && b != '\n' && b != '\r')
-                    Bad("Ein Steuerzeichen steht in der Datei.");
-            }
-            p = close;
+            p = skipTo(p + 9, "]]>");
             continue;
         }
         if (end - p >= 2 && p[1] == '?') {
@@ -436,8 +465,6 @@ void CheckLexically(const QByteArray& text) {
                     const auto v = static_cast<unsigned char>(*q);
                     if (v == '<')
                         Bad("Ein \"<\" steht in einem Attributwert.");
-                    if (v < 0x20 && v != '\t' && v != '\n' && v != '\r')
-                        Bad("Ein Steuerzeichen steht in der Datei.");
                     if (v == '&') {
                         q = CheckReference(q, end);
                         continue;
@@ -517,6 +544,7 @@ void CheckTree(const pugi::xml_document& doc) {
 
 FeemDocument LoadShipmentFromBytes(const QByteArray& bytes) {
     QByteArray text = ToUtf8(bytes);
+    CheckControls(text);
     CheckLexically(text);
     FeemDocument doc;
     const unsigned flags = pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype;
@@ -640,14 +668,12 @@ void SaveShipment(FeemDocument& document, const QString& fileName) {
 
 FeemAmount ParseFeemAmount(const QString& text) {
     FeemAmount r;
-    QString s = text.trimmed();
-    if (s.contains(u'.') && s.contains(u','))
-        s.remove(s.indexOf(u'.'), 1);
-    if (const qsizetype dot = s.indexOf(u'.'); dot >= 0)
-        s[dot] = u',';
-    static const QRegularExpression number(QStringLiteral(R"(^([+-]?)(\d*)(?:,(\d*))?$)"));
-    const auto m = number.match(s);
-    if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty()))
+    // Digits with at most one decimal mark, "," or "." alike. Anything else (letters, an
+    // exponent, no digit, two marks, or "," beside ".") could be read more than one way, and
+    // a mass read the wrong way is worse than a file refused.
+    static const QRegularExpression number(QStringLiteral(R"(^([+-]?)([0-9]*)(?:[.,]([0-9]*))?$)"));
+    const auto m = number.match(text.trimmed());
+    if (!m.hasMatch() || (m.capturedLength(2) == 0 && m.capturedLength(3) == 0))
         return r;
     r.number = true;
     QString whole = m.captured(2);

@@ -34,6 +34,11 @@ private:
     QString detail_;
 };
 
+// The text shown for a failure of reading a delivery file: for a format refusal the box text
+// and, after a blank line, what was found (the line, the character), so that the user learns
+// where the file is wrong.
+QString FeemErrorText(const std::exception& error);
+
 // Deeper nesting of packages than this is no delivery but an attack on the reader.
 inline constexpr int kMaxUnitNesting = 32;
 // A delivery file of 200,000 units is about 14 MB; far more is refused before parsing.
@@ -158,9 +163,9 @@ QByteArray ShipmentText(FeemDocument& document);
 // Writes that text through a temporary file that replaces fileName only when complete.
 void SaveShipment(FeemDocument& document, const QString& fileName);
 
-// A number of the file (NEW, Length) read decimally into 1/10000 units: "0.5", "0,5" and
-// "1.234,5" (a point beside a comma groups thousands) are numbers, more than 4 decimals
-// are rounded half away from zero. Text that is no plain decimal number is 0.
+// A number of the file (NEW, Length) read decimally into 1/10000 units: digits with at most
+// one decimal mark, "0.5" and "0,5" alike; more than 4 decimals are rounded half away from
+// zero. Anything else ("abc", "", "2.5e-1", "1,234.5", "1.234.5") is no number.
 struct FeemAmount {
     Amount value = 0;
     bool number = false;   // the text was a decimal number (empty text is none)

@@ -145,10 +145,12 @@ void AppendAddress(pugi::xml_node shipment, const char* name, const TAdressRec& 
             AppendText(a, field, value);
 }
 
+QString ExportRefusal(const QString& hint) {
+    return QStringLiteral("XML-Export kann nicht erzeugt werden.\r\rHINWEIS:\r") + hint;
+}
+
 QString PartialText(const QString& code) {
-    return QStringLiteral("XML-Export kann nicht erzeugt werden.\r\rHINWEIS:\r%1 hat im "
-                          "Lagerausgang Teilmengen.")
-        .arg(code);
+    return ExportRefusal(QStringLiteral("%1 hat im Lagerausgang Teilmengen.").arg(code));
 }
 
 } // namespace
@@ -180,10 +182,11 @@ FeedHeader MakeFeedHeader(const TAdressRec& sender, const TAdressRec& receiver,
 }
 
 QString DeliveryNoteProblem(const QString& note) {
+    // Every printable character is a note number's own ("LS 2026/0815"): only the proposed
+    // file name is made safe.
     for (const QChar c : note)
-        if (c == u'/' || c == u':' || c == u'\\' || c.unicode() < 32)
-            return QStringLiteral("Die Lieferschein-Nr. darf die Zeichen / : \\ und "
-                                  "Steuerzeichen nicht enthalten.");
+        if (c.category() == QChar::Other_Control)
+            return QStringLiteral("Die Lieferschein-Nr. darf keine Steuerzeichen enthalten.");
     return {};
 }
 
@@ -319,6 +322,14 @@ FeemDocument SelectedRowsToXMLFeed(TDM& dm, const FeedParties& parties, const Fe
             const Amount nem = StoredAmount(rows, 10).value_or(0);
             if (StoredAmount(rows, 11).value_or(-1) != nem)
                 throw TessarelError(PartialText(rows.text(0)));
+            // A file names a unit by the five characters of its site and the UID after them;
+            // a code stored shorter (some scans normalise to the site alone) has no UID, and
+            // no reader takes such a file back. Five characters are at most 20 bytes.
+            if (code.size() <= 20 && rows.text(0).size() <= 5)
+                throw TessarelError(ExportRefusal(
+                    QStringLiteral("%1 ist kein vollständiger Produktcode (5 Zeichen Standort "
+                                   "und die UID) und kann nicht in eine Lieferdatei.")
+                        .arg(rows.text(0))));
             // PSN and NEM belong to the key: a reader ties each unit to its line by PSN and
             // SID, and books the line's NEW for every unit.
             const bool asciiCode = IsAscii(code);

@@ -28,8 +28,8 @@ FeedHeader MakeFeedHeader(const TAdressRec& sender, const TAdressRec& receiver,
 // The MessageTime form of a moment.
 QString FeedTimeStamp(const QDateTime& at);
 
-// Why a delivery-note number cannot be used ("/", ":", "\" or control characters would
-// change the file name it goes into); empty when it can.
+// Why a delivery-note number cannot be used (it holds a control character); empty when it
+// can. It goes into the file exactly as typed.
 QString DeliveryNoteProblem(const QString& note);
 
 // The file name offered: the id with every character not allowed in file names replaced by

@@ -40,17 +40,26 @@ QString LineKey(const QString& psn, const QString& sid) {
     return psn.toUpper() + QChar(0x1F) + sid.toUpper();
 }
 
-// Rounded half away from zero to 3 decimals, in 1/10000 units.
-Amount Round3(Amount a) {
-    const Amount m = a < 0 ? -a : a;
-    const Amount r = (m + 5) / 10 * 10;
-    return a < 0 ? -r : r;
+// a / q in whole 1/10000 units, rounded half away from zero, exactly (a >= 0, q > 0).
+Amount Divide(Amount a, qint64 q) {
+    return (2 * a + q) / (2 * q);
 }
 
-// a / q rounded half away from zero to 3 decimals, exactly.
-Amount Divide3(Amount a, qint64 q) {
-    const Amount thousandths = (2 * a + 10 * q) / (20 * q); // a >= 0, q > 0
-    return thousandths * 10;
+// A number of a line that must be one (NEW always, Length when given): refused naming the
+// line and its code rather than read as 0 or as a thousandth of what was meant.
+FeemAmount LineNumber(pugi::xml_node s, const char* element, const TSummaryDataItem& line,
+                      bool required) {
+    const QString text = Text(s, element);
+    const FeemAmount a = ParseFeemAmount(text);
+    if (!a.number && (required || !text.trimmed().isEmpty()))
+        throw TessarelError(
+            QStringLiteral("Keine gültige Zahl\r\rArtikelzeile PSN \"%1\" SID \"%2\" "
+                           "(Produktcode \"%3\"): %4 \"%5\" ist keine Zahl.")
+                .arg(line.PSN, line.SID, line.ProductCode, QString::fromUtf8(element), text));
+    if (a.negative || a.tooLarge)
+        throw FeemFormatError(QStringLiteral("%1 \"%2\" der Zeile SID \"%3\" ist ungültig.")
+                                  .arg(QString::fromUtf8(element), text, line.SID));
+    return a;
 }
 
 QString CodeProblem(const QString& psn, const QString& uid) {
@@ -234,14 +243,11 @@ void ReadLines(pugi::xml_node shipment, TSummaryDataList& list, QHash<QString, i
         }
         line.ProductCode = Text(s, "ProducerProductCode").trimmed();
         QString name = Text(s, "ProducerProductName");
-        if (const qsizetype semi = name.indexOf(u';'); semi >= 0)
+        // Manufacturers put the packing after a ";"; files of this program carry the
+        // article's name whole, and only that name finds the article again.
+        if (const qsizetype semi = name.indexOf(u';'); semi >= 0 && !list.OwnFormat)
             name.truncate(semi);
         line.ProductName = name.trimmed();
-        const FeemAmount length = ParseFeemAmount(Text(s, "Length"));
-        if (length.negative || length.tooLarge)
-            throw FeemFormatError(QStringLiteral("Length \"%1\" der Zeile SID \"%2\" ist ungültig.")
-                                      .arg(Text(s, "Length"), line.SID));
-        line.Length = Round3(length.value);
         line.UnitOfMeasure = Text(s, "UnitOfMeasure").trimmed();
         if (line.UnitOfMeasure.isEmpty())
             line.UnitOfMeasure = QStringLiteral("KGM");
@@ -263,10 +269,14 @@ void ReadLines(pugi::xml_node shipment, TSummaryDataList& list, QHash<QString, i
         line.ProductionDate = Text(s, "ProductionDate");
         line.UNNumber = Text(s, "UNNumber");
         line.RiskIdentifikation = Text(s, "RiskIdentification");
-        const FeemAmount nw = ParseFeemAmount(Text(s, "NEW"));
-        if (nw.negative || nw.tooLarge)
-            throw FeemFormatError(QStringLiteral("NEW \"%1\" der Zeile SID \"%2\" ist ungültig.")
-                                      .arg(Text(s, "NEW"), line.SID));
+        if (line.SID.isEmpty()) {
+            list.Skipped.push_back({line.PSN, line.SID, QStringLiteral("NOSID")});
+            continue;
+        }
+        // The ledger holds NEM and lengths to 1/10000, and so do the files this program
+        // writes: they are read to 1/10000 too.
+        line.Length = LineNumber(s, "Length", line, false).value;
+        const FeemAmount nw = LineNumber(s, "NEW", line, true);
         if (list.TotalNew) {
             if (qty == 0)
                 throw FeemFormatError(
@@ -274,14 +284,10 @@ void ReadLines(pugi::xml_node shipment, TSummaryDataList& list, QHash<QString, i
                                    "Zeile und kann nicht geteilt werden.")
                         .arg(line.SID));
             line.Total = nw.value;
-            line.FileNEM = Divide3(nw.value, qty);
+            line.FileNEM = Divide(nw.value, qty);
         } else {
-            line.FileNEM = Round3(nw.value);
+            line.FileNEM = nw.value;
             line.Total = qty * nw.value;
-        }
-        if (line.SID.isEmpty()) {
-            list.Skipped.push_back({line.PSN, line.SID, QStringLiteral("NOSID")});
-            continue;
         }
         line.VPE = qty > 1 ? QStringLiteral("Verp") : QStringLiteral("Stk");
         const QString key = LineKey(line.PSN, line.SID);
@@ -387,8 +393,9 @@ FeemVariant RecogniseVariant(const QString& fileCreator, const QString& fileType
         return {};
     if (creator.startsWith(u"MAXAM:"))
         return {true, true};
-    if (creator == u"ONTARIS.EXPLODERSTOCKBOOK" || creator.startsWith(u"BRIVOLAN") ||
-        creator.startsWith(u"EXPEDO"))
+    if (creator.startsWith(u"BRIVOLAN"))
+        return {true, false, true};
+    if (creator == u"ONTARIS.EXPLODERSTOCKBOOK" || creator.startsWith(u"EXPEDO"))
         return {true, false};
     if (creator.startsWith(u"TTE-EUROPE") && creator.contains(u"RELEASE-TTE-ENTERPRISE"))
         return {true, true};
@@ -415,6 +422,7 @@ void ReadDeliveryContent(const FeemDocument& document, TSummaryDataList& list) {
     const FeemVariant variant = RecogniseVariant(list.FileCreator, list.FileType);
     list.KnownFormat = variant.known;
     list.TotalNew = variant.totalNew;
+    list.OwnFormat = variant.own;
     NoRepeat(s, "Sender");
     NoRepeat(s, "Receiver");
     list.Sender = ReadAddress(s.child("Sender"));
@@ -465,7 +473,7 @@ int FeemReadPolicy::pickParty(FeemRole, const std::vector<int>& ids) {
     return ids.front();
 }
 
-ArticleInput PrefilledArticle(const TSummaryDataItem& line) {
+ArticleInput PrefilledArticle(const TSummaryDataItem& line, bool ownFormat) {
     ArticleInput a;
     a.herstellercode = line.ProductCode;
     a.artikel = line.ProductName;
@@ -486,8 +494,12 @@ ArticleInput PrefilledArticle(const TSummaryDataItem& line) {
             a.categoryId = kCategorySprengstoffM;
             a.menge = line.Length;
         } else {
-            a.categoryId =
-                line.FileNEM <= kDetonatorNemLimit ? kCategoryZuendmittel : kCategorySprengstoffStk;
+            // This program writes detonators as C62 and other pieces as PCE: its own files
+            // come back into the category they left. Other writers use both codes for
+            // pieces, so there the NEM decides.
+            const bool detonator =
+                !(ownFormat && unit == u"PCE") && line.FileNEM <= kDetonatorNemLimit;
+            a.categoryId = detonator ? kCategoryZuendmittel : kCategorySprengstoffStk;
             a.menge = kAmountScale;
         }
     } else {
@@ -585,7 +597,7 @@ void ResolveDelivery(TDM& dm, TSummaryDataList& list, FeemReadPolicy& policy, Fe
                         QStringLiteral("Sprengmittel unbekannt\r\rSprengmittel mit Produktcode "
                                        "\"%1\" im Datenbestand nicht gefunden.")
                             .arg(line.ProductCode));
-                ArticleInput prefill = PrefilledArticle(line);
+                ArticleInput prefill = PrefilledArticle(line, list.OwnFormat);
                 prefill.einheit = CategoryUnit(dm, prefill.categoryId);
                 id = policy.createArticle(prefill);
                 if (id <= 0)
@@ -628,7 +640,7 @@ bool ReadXMLFile(TDM& dm, const QString& fileName, FeemReadPolicy& policy, FeemA
     } catch (const FeemDeclined&) {
         return false;
     } catch (const std::exception& e) {
-        ShowMessageBox(QStringLiteral("Fehler"), ErrorMessageOf(e), 0, mtError);
+        ShowMessageBox(QStringLiteral("Fehler"), FeemErrorText(e), 0, mtError);
         return false;
     }
 }

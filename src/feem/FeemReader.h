@@ -39,9 +39,9 @@ struct TSummaryDataItem {
     QString UNNumber;
     QString RiskIdentifikation;
     // As read from the file.
-    Amount FileNEM = 0; // NEM of one unit for the article look-up, rounded to 3 decimals
+    Amount FileNEM = 0; // NEM of one unit for the article look-up
     Amount Total = 0;   // NEM of the whole line
-    Amount Length = 0;  // metres per unit, rounded to 3 decimals
+    Amount Length = 0;  // metres per unit
     int ItemsRead = 0;  // units of the file that name this line
 };
 
@@ -82,7 +82,8 @@ public:
     QString MessageID, MessageTime, MessageType, ShipmentNumber, DeliveryNoteNumber,
         ExpectedDeliveryDate;
     bool KnownFormat = false;
-    bool TotalNew = false; // NEW of a line is the line total (MAXAM, TTE)
+    bool TotalNew = false;  // NEW of a line is the line total (MAXAM, TTE)
+    bool OwnFormat = false; // written by this program: whole names, C62 and PCE as written
     FeemAddress Sender, Receiver;
     std::vector<TSummaryDataItem> Lines;
     std::vector<FeemSkippedLine> Skipped;
@@ -108,6 +109,7 @@ private:
 struct FeemVariant {
     bool known = false;
     bool totalNew = false;
+    bool own = false; // "Brivolan…": written by this program
 };
 FeemVariant RecogniseVariant(const QString& fileCreator, const QString& fileType);
 
@@ -141,9 +143,9 @@ public:
     virtual int createArticle(const ArticleInput& prefill) = 0;
 };
 
-// The article a new line would create: category and Menge by the unit code; throws the
-// unknown-unit text for any other code.
-ArticleInput PrefilledArticle(const TSummaryDataItem& line);
+// The article a new line would create: category and Menge by the unit code (in files of
+// this program PCE is never a detonator); throws the unknown-unit text for any other code.
+ArticleInput PrefilledArticle(const TSummaryDataItem& line, bool ownFormat);
 
 // Matches the parties the policy asks for and ties every line to its article (creating
 // through the policy where needed; in issue mode an unknown article is an error). Throws

@@ -3,6 +3,7 @@
 #include "base/Error.h"
 #include "base/ProgramSettings.h"
 #include "feem/ReceiptImport.h"
+#include "stock/StoredCodes.h"
 
 namespace tessarel {
 
@@ -64,10 +65,14 @@ IssueFile ReadIssueFile(TDM& dm, const QString& path, FeemReadPolicy& policy,
         break;
     case IssueFileKind::Txt:
     case IssueFileKind::Xlsx:
-    case IssueFileKind::Xls:
-        file.codes.units = CodesFromTexts(ReadCodeListTexts(path), CurrentSettings().normalizeCode);
+    case IssueFileKind::Xls: {
+        StoredCodeLookup stored(dm);
+        file.codes.units =
+            CodesFromTexts(ReadCodeListTexts(path), CurrentSettings().normalizeCode,
+                           [&](const QString& code) { return stored.contains(code); });
         ListOfLooseUnits(file.codes.units, file.list);
         break;
+    }
     default:
         throw TessarelError(QString::fromUtf8(kInvalidFileText));
     }

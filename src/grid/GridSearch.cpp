@@ -16,10 +16,13 @@ bool SearchInDataset(Dataset& dataset, const QString& field, const QString& text
     return row >= 0 && dataset.setCurrentRow(row);
 }
 
-QString SearchTextForField(const QString& field, const QString& text, int normalizeMode) {
+QString SearchTextForField(const QString& field, const QString& text, int normalizeMode,
+                           const std::function<bool(const QString&)>& isStored) {
     const QString name = field.toUpper();
     if (name != "PRODUKTCODE" && name != "VERPACKUNGSCODE" && name != "HERSTELLERCODE")
         return text;
+    if (name != "HERSTELLERCODE" && isStored && isStored(text.trimmed()))
+        return text.trimmed();
     QString code = text;
     QString herstellercode;
     const bool ok = NormalizeCode(code, herstellercode, normalizeMode, true, false);

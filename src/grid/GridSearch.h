@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace tessarel {
 
 class Dataset;
@@ -17,8 +19,11 @@ bool SearchInDataset(Dataset& dataset, const QString& field, const QString& text
                      bool fullText);
 
 // The text searched in a field: product and package codes are normalised in the given
-// mode, the manufacturer code is pulled out of a scan; any other field's text as typed.
-// Sounds the beep for a scan that is too short; never writes the scan log.
-QString SearchTextForField(const QString& field, const QString& text, int normalizeMode);
+// mode, unless isStored says that a code is stored exactly as typed (a short code from a
+// printed list would be "too short" as a scan); the manufacturer code is pulled out of a
+// scan; any other field's text as typed. Sounds the beep for a scan that is too short;
+// never writes the scan log.
+QString SearchTextForField(const QString& field, const QString& text, int normalizeMode,
+                           const std::function<bool(const QString&)>& isStored = {});
 
 } // namespace tessarel

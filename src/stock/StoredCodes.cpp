@@ -5,6 +5,7 @@
 #include "codes/ProductCode.h"
 #include "db/Connection.h"
 #include "db/TDM.h"
+#include "stock/Receipt.h"
 
 #include <utility>
 #include <vector>
@@ -37,6 +38,29 @@ void NormalizeTable(TDM& dm, const char* table, const char* column, int mode, bo
 }
 
 } // namespace
+
+StoredCodeLookup::StoredCodeLookup(TDM& dm)
+    : find_(dm.Connection, "SELECT 1 FROM LAGER WHERE PRODUKTCODE=?1 UNION ALL "
+                           "SELECT 1 FROM VERPACKUNG WHERE VERPACKUNGSCODE=?1 LIMIT 1") {}
+
+bool StoredCodeLookup::contains(const QString& code) {
+    if (code.isEmpty())
+        return false;
+    find_.reset();
+    find_.bind(1, code);
+    const bool found = find_.step();
+    find_.reset();
+    return found;
+}
+
+bool StoredOrScannedCode(TDM& dm, const QString& raw, QString& code) {
+    const QString text = raw.trimmed();
+    if (StoredCodeLookup(dm).contains(text)) {
+        code = text;
+        return true;
+    }
+    return NormalizeScannedCode(raw, code);
+}
 
 void NormalizeCodes(TDM& dm, int aNormalizeCode, bool DoSave) {
     const char* label = "LagerEingang";

@@ -2,11 +2,31 @@
 // Rewriting product and package codes that are already stored: all at once when
 // normalisation is switched on, or one stock code on request from the stock listing.
 
+#include "db/Connection.h"
+
 #include <QString>
 
 namespace tessarel {
 
 class TDM;
+
+// Whether a unit (LAGER) or a package (VERPACKUNG) is stored under exactly this code. One
+// prepared statement for any number of questions (a list of codes asks once per line).
+class StoredCodeLookup {
+public:
+    explicit StoredCodeLookup(TDM& dm);
+    bool contains(const QString& code);
+
+private:
+    Statement find_;
+};
+
+// The code of a typed or listed text for an issue or a look-up. A code is stored in its
+// normalised form, which the rules cannot always produce again from that form itself (a
+// short site code is "too short" as a scan): the text is taken as it stands, without blanks
+// around it, when a unit or package is stored under exactly that code. Anything else is
+// normalised as a scan (NormalizeScannedCode: scan log, beep, length check).
+bool StoredOrScannedCode(TDM& dm, const QString& raw, QString& code);
 
 // Normalises every stored product code (LAGER) and package code (VERPACKUNG) in one
 // transaction on the main connection. Any failure rolls everything back and throws a

@@ -120,8 +120,11 @@ bool TFormDBSearch::btnSearchClick() {
     if (grid_.multiSelect())
         grid_.datasetModel()->clearMarks();
     const QString field = fields_->currentData().toString();
-    const QString text =
-        SearchTextForField(field, edSearch_->text(), CurrentSettings().normalizeCode);
+    // A code the listing holds exactly as typed is searched as it stands.
+    const int fieldColumn = ds->fieldIndex(field);
+    const QString text = SearchTextForField(
+        field, edSearch_->text(), CurrentSettings().normalizeCode,
+        [&](const QString& code) { return ds->findRow(fieldColumn, code, false, 0) >= 0; });
     if (text != edSearch_->text()) {
         // Showing the normalised code is no new search.
         const bool first = firstSearch_;

@@ -3,6 +3,7 @@
 
 #include "cli/ExportCommands.h"
 #include "base/SettingsFile.h"
+#include "cli/CliClock.h"
 #include "db/Connection.h"
 #include "grid/GridLayout.h"
 #include "support/DataModuleFixture.h"
@@ -60,6 +61,18 @@ TEST_F(ExportCommandTest, CsvOfSuppliersMatchesGolden) {
     EXPECT_EQ(output.out.mid(1),
               (QStringList{"Zeilen: 2", "Format: csv", "Zeichensatz: Windows-1252"}));
     EXPECT_EQ(ReadFileBytes(path), ReadFileBytes(kFixtures + "export_lieferanten.csv"));
+}
+
+// An export writes nothing into the ledger: under --now its file carries the fixed time.
+TEST_F(ExportCommandTest, RunsUnderAFixedClock) {
+    QString error;
+    ASSERT_TRUE(cli::SetFixedClock("export", "2025-03-04T10:15:02.123+01:00", error))
+        << error.toStdString();
+    ASSERT_EQ(run({"lieferanten", "--format", "csv", "--out-dir", out.path()}), 0);
+    EXPECT_EQ(QFileInfo(output.out.value(0).mid(7)).fileName(),
+              "Export_Lieferanten_20250304-101502.csv");
+    EXPECT_EQ(ReadFileBytes(output.out.value(0).mid(7)),
+              ReadFileBytes(kFixtures + "export_lieferanten.csv"));
 }
 
 TEST_F(ExportCommandTest, StoredGridLayoutDecidesTheColumns) {

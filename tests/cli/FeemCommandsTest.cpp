@@ -106,7 +106,7 @@ TEST_F(FeemImportCommandTest, UnknownFormatIsReadOnlyWhenAccepted) {
     QFile in(kFixtures + "lieferung_32.xml");
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     QByteArray bytes = in.readAll();
-    bytes.replace("Brivolan: Tessarel V4.26.534", "Fremdprogramm 1.0");
+    bytes.replace("EXPEDO Lagerlogistik 3.1", "Fremdprogramm 1.0");
     const QString file = QDir(folder.root()).filePath("fremd.xml");
     QFile out(file);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));

@@ -64,14 +64,39 @@ TEST_F(FeemOutCommandsTest, RefusalsWriteNothing) {
     EXPECT_EQ(2, run({list, "--issuer", "1", "--recipient", "2", "--tree"}));
     EXPECT_EQ(0, count("AUSGANG"));
     EXPECT_THROW(run({file("codes.csv", "x"), "--issuer", "1", "--recipient", "2"}), TessarelError);
-    EXPECT_THROW(run({file("short.txt", kA.toUtf8()), "--issuer", "1", "--recipient", "2"}),
-                 TessarelError);
+    EXPECT_THROW(
+        run({file("short.txt", "DE0338000196207009999\n"), "--issuer", "1", "--recipient", "2"}),
+        TessarelError)
+        << "a short code that is stored nowhere";
+    EXPECT_EQ(0, count("AUSGANG"));
+}
+
+// A list typed from a printout names the units by their stored codes, which the scan rules
+// cannot produce again from themselves: such a code is taken as it stands.
+TEST_F(FeemOutCommandsTest, StoredCodesInAListAreTakenAsTheyStand) {
+    const int shortCode = receive("3WZ4P");
+    const QString list = file("codes.txt", " 3WZ4P \n" + kA.toUtf8() + "\n");
+    EXPECT_EQ(0, run({list, "--issuer", "1", "--recipient", "2"}));
+    EXPECT_EQ((QStringList{"ISSUED\t2",
+                           QStringLiteral("AUSGANG\t1\t%1\t3WZ4P\t500.0000\t5.0000").arg(shortCode),
+                           "AUSGANG\t2\t1\t" + kA + "\t25.0000\t20.0000"}),
+              output.out);
 }
 
 TEST(CliClockTest, FixedOnlyForCommandsThatLeaveTheLedgerAlone) {
     QString error;
     EXPECT_FALSE(cli::SetFixedClock("feem-import-issue", "2025-03-04T10:15:02.123+01:00", error));
-    EXPECT_TRUE(error.contains("nicht erlaubt"));
+    EXPECT_EQ("--now ist für feem-import-issue nicht erlaubt: der Befehl schreibt in den "
+              "Datenbestand, und dessen Zeitangaben müssen die echten sein.",
+              error);
+    EXPECT_FALSE(cli::SetFixedClock("restore", "2025-03-04T10:15:02.123+01:00", error));
+    EXPECT_TRUE(error.endsWith("der Befehl legt den Datenbestand an oder ersetzt ihn."));
+    for (const char* writer : {"add", "receive", "issue", "return", "book", "unbook",
+                               "delete-receipts", "feem-import-receipt", "init"})
+        EXPECT_FALSE(cli::FixedClockRefusal(writer).isEmpty()) << writer;
+    for (const char* reader : {"export", "report", "backup", "list", "info", "check-ledger",
+                               "feem-dump", "feem-export", "feem-pass-on", "templates"})
+        EXPECT_TRUE(cli::FixedClockRefusal(reader).isEmpty()) << reader;
     EXPECT_FALSE(cli::SetFixedClock("feem-export", "04.03.2025", error));
     ASSERT_TRUE(cli::SetFixedClock("feem-export", "2025-03-04T10:15:02.123+01:00", error));
     EXPECT_EQ("2025-03-04T10:15:02.123+01:00", CurrentClock().now().toString(Qt::ISODateWithMs));
@@ -101,7 +126,7 @@ TEST_F(FeemExportCommandsTest, WritesTheOpenIssuesUnderTheProposedName) {
     const int a = issue(kA).rows.at(0).ausgangId;
     const int b = issue(kB).rows.at(0).ausgangId;
     const QString folder = dir.path() + "/out/";
-    EXPECT_EQ(2, exportRun({"--delivery-note", "LS:1", "--out", folder}));
+    EXPECT_EQ(2, exportRun({"--delivery-note", "LS\n1", "--out", folder}));
     EXPECT_EQ(0, exportRun({"--delivery-note", "LS-1", "--out", folder}));
     const QString path = folder + "DE-SP-0815_2025-03-04_LS-1_BAU_GMBH.xml";
     EXPECT_EQ(QStringList{"WRITTEN\t" + path}, output.out);

@@ -30,8 +30,9 @@ protected:
                              QString("DE033800019620700000%1").arg(article)},
                             none, quiet);
         cli::RunIssue(*dm,
-                      {"--issuer", "1", "--recipient", "2", "DE0338000196207000007=100",
-                       "DE0338000196207000009=2.5", "DE0338000196207000008"},
+                      {"--issuer", "1", "--recipient", "2", "--quantity", "100",
+                       "DE0338000196207000007", "--quantity", "2.5", "DE0338000196207000009",
+                       "DE0338000196207000008"},
                       none, quiet);
         cli::RunReturn(*dm, {"--quantity", "40", "1"}, none, quiet);
     }

@@ -57,9 +57,9 @@ TEST_F(StockCommandsTest, SessionOfMovementsMatchesItsTranscript) {
     run("issue", cli::RunIssue, to2 + QStringList{"DE033PKG0000000001"});
     run("issue", cli::RunIssue, to2 + QStringList{"--packages", "DE033PKG0000000001"});
     run("issue", cli::RunIssue,
-        to2 + QStringList{"DE0338000196207000002=10,5", "DE0338000196207000008=0.5",
-                          "DE0338000196207000003", "DE0338000196207009999",
-                          "DE0338000196207000002=1.00001", "DE0338000196207000002=14.5"});
+        to2 + QStringList{"--quantity", "10,5", "DE0338000196207000002", "--quantity", "0.5",
+                          "DE0338000196207000008", "DE0338000196207000003", "DE0338000196207009999",
+                          "--quantity", "14.5", "DE0338000196207000002"});
 
     run("book", cli::RunBook, {"2", "3", "99"});
     run("book", cli::RunBook, {}, "2\n3\n\n");
@@ -70,6 +70,26 @@ TEST_F(StockCommandsTest, SessionOfMovementsMatchesItsTranscript) {
     run("delete-receipts", cli::RunDeleteReceipts, {"3"});
 
     QFile golden(kFixtures + "stock_session.txt");
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(golden.readAll()), transcript.join(u'\n') + u'\n');
+}
+
+// Every argument and every input line is a code as it stands: "=" is part of a scan, a
+// partial quantity comes with --quantity or after a TAB, and a code stored in a form the
+// scan rules refuse ("3WZ4P", too short as a scan) is still found.
+TEST_F(StockCommandsTest, CodesAreTakenAsTheyStand) {
+    const QStringList store{"--storekeeper", "1", "--supplier", "1", "--article", "7"};
+    run("receive", cli::RunReceive,
+        store + QStringList{"90DE0332508000196207000020240A=3", "903WZ4PGQEDAQW97ZTR250",
+                            "DE0338000196207000021", "DE0338000196207000022",
+                            "DE0338000196207000023"});
+    const QStringList to2{"--issuer", "1", "--recipient", "2"};
+    run("issue", cli::RunIssue, to2 + QStringList{"90DE0332508000196207000020240A=3", "3WZ4P"});
+    run("issue", cli::RunIssue, to2 + QStringList{"--quantity", "3", "DE0338000196207000021"});
+    run("issue", cli::RunIssue, to2, "DE0338000196207000022\t2,5\n 3WZ4P \n3WZ4Q\n");
+    run("issue", cli::RunIssue, to2, "DE0338000196207000023\t\n");
+
+    QFile golden(kFixtures + "issue_codes.txt");
     ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(golden.readAll()), transcript.join(u'\n') + u'\n');
 }
@@ -108,6 +128,12 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"IssueWithUnknownOption", cli::RunIssue, kParties + QStringList{"--force"}},
         UsageCase{"IssueWithLongReason", cli::RunIssue,
                   kParties + QStringList{"--reason", QString(61, u'x')}},
+        UsageCase{"IssueQuantityWithFiveDecimals", cli::RunIssue,
+                  kParties + QStringList{"--quantity", "1.00001", "DE0338000196207005326"}},
+        UsageCase{"IssueQuantityWithoutCode", cli::RunIssue,
+                  kParties + QStringList{"DE0338000196207005326", "--quantity", "1"}},
+        UsageCase{"IssueQuantityBeforeAnOption", cli::RunIssue,
+                  kParties + QStringList{"--quantity", "1", "--packages"}},
         UsageCase{"ReturnQuantityForTwoIds", cli::RunReturn, {"--quantity", "1", "1", "2"}},
         UsageCase{"ReturnQuantityWithGrouping", cli::RunReturn, {"--quantity", "1.000,5", "1"}},
         UsageCase{"BookWithBadId", cli::RunBook, {"1", "x"}},

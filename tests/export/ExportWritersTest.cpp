@@ -63,6 +63,16 @@ TEST_P(HostileValueTest, ReadsBackInEveryFormat) {
 INSTANTIATE_TEST_SUITE_P(Values, HostileValueTest, ::testing::ValuesIn(kHostile),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ExportWriterTest, CsvGuardsTextsButNeverNumbers) {
+    auto writer =
+        MakeSheetWriter(ExportFormat::Csv, path(ExportFormat::Csv), CsvEncoding::Windows1252);
+    writer->begin("Bestand", {{"Wert", 150}, {"Menge", 64}}, {{-1, {}}, {3, "kg"}});
+    writer->row({{SheetCell::Text, "-5"}, {SheetCell::Number, {}, -25000, 1}});
+    writer->finish();
+    EXPECT_EQ(ReadFileBytes(path(ExportFormat::Csv)),
+              QByteArray("\"Wert\";\"Menge\"\r\n\"'-5\";\"-2,500 kg\"\r\n"));
+}
+
 TEST_F(ExportWriterTest, CsvQuotesEveryValueInWindows1252) {
     write(ExportFormat::Csv, "5 €", CsvEncoding::Windows1252);
     EXPECT_EQ(ReadFileBytes(path(ExportFormat::Csv)),

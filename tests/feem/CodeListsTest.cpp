@@ -3,6 +3,7 @@
 
 #include "feem/CodeLists.h"
 #include "base/Error.h"
+#include "feem/XlsWorkbook.h"
 #include "support/QtPrinters.h"
 
 #include <QDir>
@@ -95,6 +96,20 @@ auto Text(const QByteArray& bytes) {
     return [bytes](const QString& path) { WriteBytes(path, bytes); };
 }
 
+QByteArray FixtureBytes(const char* name) {
+    QFile f(Fixture(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The workbook with its code-page record turned into the record that says "encrypted".
+QByteArray EncryptedXls() {
+    QByteArray bytes = FixtureBytes("codes-column-a.xls");
+    const qsizetype at = bytes.indexOf(QByteArrayLiteral("\x42\x00\x02\x00"));
+    if (at >= 0)
+        bytes[at] = 0x2F;
+    return bytes;
+}
+
 const QString kLines = "Produktcodes\r\n" + kScan1 + "\r\n\r\n  " + kScan2 + "  \n";
 
 class CodeListTest : public ::testing::TestWithParam<CodeListCase> {};
@@ -169,6 +184,18 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      "verschlüsselt"},
         CodeListCase{"XlsxZipBomb", "codes.xlsx", WriteZipBomb, {}, "zu groß"},
+        // Found by fuzzing: shared strings whose lengths run past their record.
+        CodeListCase{"XlsDamagedStrings",
+                     "codes.xls",
+                     Copy("codes-damaged-strings.xls"),
+                     {},
+                     "keine gültige Excel-Datei"},
+        CodeListCase{"XlsCutShort",
+                     "codes.xls",
+                     Text(FixtureBytes("codes-column-a.xls").first(3000)),
+                     {},
+                     "keine gültige Excel-Datei"},
+        CodeListCase{"XlsEncrypted", "codes.xls", Text(EncryptedXls()), {}, "verschlüsselt"},
         CodeListCase{"XlsRandomBytes",
                      "codes.xls",
                      Text(QByteArray(2048, 'x')),
@@ -186,6 +213,19 @@ INSTANTIATE_TEST_SUITE_P(
                      "Die Endung der gewählten Datei ist ungültig."}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Over 8 KB of shared strings run on into continuation records; numbers come back as
+// written.
+TEST(XlsWorkbookTest, ReadsLongStringTablesTextsAndNumbers) {
+    const XlsColumn column = XlsColumnA(FixtureBytes("codes-many.xls"));
+    ASSERT_EQ(XlsOutcome::Read, column.outcome);
+    ASSERT_EQ(324, column.texts.size());
+    EXPECT_EQ("Produktcode", column.texts[0]);
+    EXPECT_EQ(QString::fromUtf8("Zünder € 1"), column.texts[2]);
+    EXPECT_EQ("123456", column.texts[3]);
+    EXPECT_EQ("2.5", column.texts[4]);
+    EXPECT_EQ("90G88M9PJBFXQWQHD2MCF66P", column.texts.last());
+}
+
 TEST(CodeListKindTest, ExtensionDecidesCaseInsensitively) {
     EXPECT_EQ(IssueFileKind::Xml, IssueFileKindOf("/a/Lieferung.XML"));
     EXPECT_EQ(IssueFileKind::Zip, IssueFileKindOf("x.zip"));
@@ -197,6 +237,14 @@ TEST(CodeListKindTest, ExtensionDecidesCaseInsensitively) {
 
 TEST(CodeListNormalizeTest, WithoutNormalisingALongScanStaysWhole) {
     EXPECT_EQ(QStringList{kScan1}, CodesFromTexts({kScan1, "90DE03325"}, 0));
+}
+
+// Found by fuzzing: a blank inside a scan that the rules cut to its edge. No code is taken,
+// neither with the blank nor as the wrong code without it; an ASCII blank the rules drop.
+TEST(CodeListNormalizeTest, ABlankCutToTheEdgeIsNoCode) {
+    EXPECT_EQ(
+        QStringList{"DE0338000196207005326"},
+        CodesFromTexts({QStringLiteral("90\u3000") + kScan1.mid(2), "90 " + kScan1.mid(2)}, 1));
 }
 
 } // namespace

@@ -31,6 +31,14 @@ QByteArray Nest(const char* open, const char* close, int depth) {
     return s;
 }
 
+// A shipment in UTF-16 whose message ID holds U+FFFF, which XML forbids and the UTF-16
+// decoder lets pass.
+QByteArray Utf16LeWithNoncharacter() {
+    QString text = QString::fromUtf8(Wrap("<MessageID>2#5</MessageID>"));
+    text.replace(u'#', QChar(0xFFFF));
+    return "\xFF\xFE" + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
 struct BadCase {
     const char* name;
     QByteArray bytes;
@@ -77,7 +85,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"lt_in_attribute", Wrap("<Units><Unit PSN=\"DE<33\" UID=\"1\"/></Units>")},
         BadCase{"control_character", Wrap("<MessageID>A\x01</MessageID>")},
         BadCase{"forbidden_char_reference", Wrap("<MessageID>&#1;</MessageID>")},
+        BadCase{"c1_control_in_utf8", Wrap("<MessageID>A\xC2\x85</MessageID>")},
+        BadCase{"c1_control_reference", Wrap("<MessageID>&#x85;</MessageID>")},
+        BadCase{"delete_character", Wrap("<MessageID>A\x7F</MessageID>")},
+        BadCase{"latin1_declared_byte_windows1252_leaves_undefined",
+                "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Shipment><Sender><Name>A\x81"
+                "</Name></Sender></Shipment>"},
         BadCase{"invalid_utf8", Wrap("<MessageID>M\xFCller</MessageID>")},
+        BadCase{"noncharacter_in_utf8", Wrap("<MessageID>2\xEF\xBF\xBF"
+                                             "5</MessageID>")},
+        BadCase{"noncharacter_in_utf16", Utf16LeWithNoncharacter()},
         BadCase{"default_namespace", "<Shipment xmlns=\"urn:feem\"></Shipment>"},
         BadCase{"prefixed_root", "<f:Shipment xmlns:f=\"urn:feem\"></f:Shipment>"},
         BadCase{"other_root", "<Delivery></Delivery>"},
@@ -140,12 +157,29 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"windows1252_declared",
                  Named("<?xml version=\"1.0\" encoding=\"windows-1252\"?>", "M\xFCller \x80"),
                  QStringLiteral("Müller €")},
+        GoodCase{"latin1_declared_written_in_windows1252",
+                 Named("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>",
+                       "M\xFCller \x96 \x80 \x84Nord\x93"),
+                 QStringLiteral("Müller – € „Nord“")},
         GoodCase{"latin9_declared",
                  Named("<?xml version='1.0' encoding='ISO-8859-15'?>", "\xA4 M\xFCller"),
                  QStringLiteral("€ Müller")},
         GoodCase{"escapes_and_cdata", Named("", "A &amp; B &#xFC;<![CDATA[ & C]]>"),
                  QStringLiteral("A & B ü & C")}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A control character left after decoding is refused with the line of the file it stands
+// in, so that the sender can be told where the file is wrong.
+TEST(FeemDocument, AControlCharacterIsRefusedWithItsLine) {
+    try {
+        LoadShipmentFromBytes("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<Shipment>\r\n"
+                              "<Sender><Name>Sprengstoff\x8D</Name></Sender></Shipment>");
+        FAIL() << "accepted";
+    } catch (const FeemFormatError& e) {
+        EXPECT_EQ("Ein Steuerzeichen (U+008D) steht in Zeile 3 der Datei.", e.detail());
+        EXPECT_TRUE(FeemErrorText(e).endsWith("\r\r" + e.detail()));
+    }
+}
 
 TEST(FeemDocument, ReadingMissingElementsAddsNothing) {
     DeliveryText t;
@@ -247,7 +281,12 @@ INSTANTIATE_TEST_SUITE_P(
     Document, FileNumber,
     ::testing::Values(NumberCase{"point", "0.5", true, 5000, false},
                       NumberCase{"comma", "0,5", true, 5000, false},
-                      NumberCase{"grouped", "1.234,5", true, 12345000, false},
+                      NumberCase{"point_beside_comma", "1.234,5", false, 0, false},
+                      NumberCase{"comma_beside_point", "1,234.5", false, 0, false},
+                      NumberCase{"two_points", "1.234.5", false, 0, false},
+                      NumberCase{"small_exponent", "2.5e-1", false, 0, false},
+                      NumberCase{"no_digit", ",", false, 0, false},
+                      NumberCase{"trailing_mark", "5.", true, 50000, false},
                       NumberCase{"blanks", " 12.50 ", true, 125000, false},
                       NumberCase{"half_rounds_up", "1.00005", true, 10001, false},
                       NumberCase{"below_half", "1.000049999", true, 10000, false},

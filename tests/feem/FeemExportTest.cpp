@@ -128,6 +128,12 @@ TEST_F(FeemExportTest, RefusalsBeforeAnythingIsWritten) {
               "Lagerausgang Teilmengen.",
               errorOf([&] { feed(ids); }));
     EXPECT_EQ("Keine Lagerausgänge markiert.", errorOf([&] { feed({}); }));
+
+    // A code stored as the site alone has no UID that a file could name it by.
+    unit("3WZ4P", kSack);
+    EXPECT_EQ("XML-Export kann nicht erzeugt werden.\r\rHINWEIS:\r3WZ4P ist kein vollständiger "
+              "Produktcode (5 Zeichen Standort und die UID) und kann nicht in eine Lieferdatei.",
+              errorOf([&] { feed(issueAll({"3WZ4P"})); }));
 }
 
 TEST_F(FeemExportTest, AKennungIsAskedForAndFilledInTheEditor) {
@@ -174,9 +180,15 @@ TEST_F(FeemExportTest, HeaderValuesAndNames) {
     EXPECT_EQ("2025-03-04T09:15:02.123Z", FeedTimeStamp(kNow.toUTC()));
     EXPECT_EQ("2025-03-04T10:15:02.123-02:30",
               FeedTimeStamp(QDateTime(kNow.date(), kNow.time(), Qt::OffsetFromUTC, -9000)));
-    for (const char* bad : {"LS/1", "LS:1", "LS\\1", "LS\t1"})
-        EXPECT_FALSE(DeliveryNoteProblem(bad).isEmpty()) << bad;
-    EXPECT_TRUE(DeliveryNoteProblem("LS-1001 & Co").isEmpty());
+    for (const QString& bad : QStringList{"LS\t1", "LS\n1", QStringLiteral("LS\u00851")})
+        EXPECT_FALSE(DeliveryNoteProblem(bad).isEmpty()) << bad.toStdString();
+    for (const char* good : {"LS-1001 & Co", "LS 2026/0815", "LS:1", "LS\\1"})
+        EXPECT_TRUE(DeliveryNoteProblem(good).isEmpty()) << good;
+    // The number goes into the file as typed; only the proposed file name is made safe.
+    const FeedHeader slash = MakeFeedHeader(sender, receiver, "LS 2026/0815", kNow);
+    EXPECT_EQ("LS 2026/0815", slash.deliveryNote);
+    EXPECT_EQ("DE-SP-0815_2025-03-04_LS 2026_0815_A_B_C.xml", ProposedFeedName(slash, false));
+    EXPECT_EQ("DE-SP-0815_2025-03-04_LS 20260815_ABC.xml", ProposedFeedName(slash, true));
 }
 
 TEST_F(FeemExportTest, SmallExportMatchesItsGoldenFile) {
@@ -216,7 +228,7 @@ TEST_F(FeemExportTest, PassOnKeepsTheReadOrderWithoutShippersOrEmptyElements) {
               sent)
         << "an empty field is left out, not written empty";
     EXPECT_EQ("LS-7", QString(back.Shipment().node().child_value("DeliveryNoteNumber")));
-    EXPECT_EQ("Brivolan: Tessarel V4.26.534",
+    EXPECT_EQ("EXPEDO Lagerlogistik 3.1",
               QString(back.Shipment().node().attribute("FileCreator").value()))
         << "the creator stays as read";
     // Every element either has children or text: nothing empty the reader asked for.

@@ -40,6 +40,7 @@ struct VariantCase {
     const char* name;
     QString creator, type;
     bool known, totalNew;
+    bool own = false;
 };
 void PrintTo(const VariantCase& c, std::ostream* os) {
     *os << c.name;
@@ -50,6 +51,7 @@ TEST_P(Variant, IsRecognisedByCreatorAndType) {
     const FeemVariant v = RecogniseVariant(GetParam().creator, GetParam().type);
     EXPECT_EQ(GetParam().known, v.known);
     EXPECT_EQ(GetParam().totalNew, v.totalNew);
+    EXPECT_EQ(GetParam().own, v.own);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -59,12 +61,12 @@ INSTANTIATE_TEST_SUITE_P(
         VariantCase{"maxam_without_colon", "MAXAM Explosives", "FEEM-Std", false, false},
         VariantCase{"ontaris", "Ontaris.ExploderStockBook", "FEEM-STD", true, false},
         VariantCase{"ontaris_with_suffix", "Ontaris.ExploderStockBook 2", "FEEM-Std", false, false},
-        VariantCase{"own_files", "Brivolan: Tessarel V4.26.534", "FEEM-Std", true, false},
+        VariantCase{"own_files", "Brivolan: Tessarel V4.26.534", "FEEM-Std", true, false, true},
         VariantCase{"expedo", "Expedo 3.1", "feem-std", true, false},
         VariantCase{"expedo_other_type", "Expedo 3.1", "FEEM-1", false, false},
         VariantCase{"tte", "TTE-Europe 5 release-TTE-Enterprise", "FEEM-Std", true, true},
         VariantCase{"tte_without_release", "TTE-Europe 5", "FEEM-Std", false, false},
-        VariantCase{"blanks_and_controls", "\t brivolan \r\n", " FEEM-Std\t", true, false},
+        VariantCase{"blanks_and_controls", "\t brivolan \r\n", " FEEM-Std\t", true, false, true},
         VariantCase{"empty", "", "", false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -108,19 +110,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LineCase{"per_unit_new", kOwn, "10", "5", {}, 10, 50000, 500000, 0, "Verp"},
         LineCase{"total_new", kMaxam, "10", "5", {}, 10, 5000, 50000, 0, "Verp"},
-        LineCase{"total_new_thirds", kMaxam, "3", "1", {}, 3, 3330, 10000, 0, "Verp"},
+        LineCase{"total_new_thirds", kMaxam, "3", "1", {}, 3, 3333, 10000, 0, "Verp"},
+        LineCase{"total_new_two_thirds_round_up", kMaxam, "3", "2", {}, 3, 6667, 20000, 0, "Verp"},
         LineCase{"quantity_missing", kOwn, QString(), "0.5", {}, 1, 5000, 5000, 0, "Stk"},
         LineCase{"quantity_no_integer", kOwn, "x", "0.5", {}, 1, 5000, 5000, 0, "Stk"},
         LineCase{"new_with_comma", kOwn, "1", "0,5", {}, 1, 5000, 5000, 0, "Stk"},
-        LineCase{"new_grouped", kOwn, "2", "1.234,5", {}, 2, 12345000, 24690000, 0, "Verp"},
-        LineCase{"new_no_number", kOwn, "1", "abc", {}, 1, 0, 0, 0, "Stk"},
-        LineCase{"new_half_rounds_up", kOwn, "1", "0.0005", {}, 1, 10, 5, 0, "Stk"},
-        LineCase{"length_rounded", kOwn, "1", "1", "<Length>12.3456</Length>", 1, 10000, 10000,
-                 123460, "Stk"}),
+        LineCase{"new_in_ten_thousandths", kOwn, "1", "0.0008", {}, 1, 8, 8, 0, "Stk"},
+        LineCase{"new_three_decimals_as_before", kOwn, "1", "0,125", {}, 1, 1250, 1250, 0, "Stk"},
+        LineCase{"new_fifth_decimal_rounds_half_up", kOwn, "1", "0.00005", {}, 1, 1, 1, 0, "Stk"},
+        LineCase{"length_in_ten_thousandths", kOwn, "1", "1", "<Length>12.3456</Length>", 1, 10000,
+                 10000, 123456, "Stk"},
+        LineCase{"length_empty", kOwn, "1", "1", "<Length> </Length>", 1, 10000, 10000, 0, "Stk"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Reader, SkipsLinesAsTheRulesSayAndCutsTheName) {
     DeliveryText t;
+    t.creator = "Expedo 3.1";
     t.lines =
         Line("LOCAL", "S1", "A", "A", "1", "1") + Line("DE033", "S2", "", "B", "1", "1") +
         Line("DE033", "S3", "C", " ;x", "1", "1") + Line("DE033", "", "D", "D", "1", "1") +
@@ -135,6 +140,66 @@ TEST(Reader, SkipsLinesAsTheRulesSayAndCutsTheName) {
     EXPECT_EQ("EMU-25-500", list.Lines[0].ProductCode);
     EXPECT_EQ("Emulsion 25x500", list.Lines[0].ProductName);
     EXPECT_EQ("KGM", list.Lines[0].UnitOfMeasure);
+}
+
+TEST(Reader, OwnFilesKeepTheWholeName) {
+    DeliveryText t;
+    t.lines = Line("DE033", "S00001", "EMU-S", " Emulsion; Spezial ", "2", "2.5");
+    EXPECT_EQ("Emulsion; Spezial", Content(t).Lines.at(0).ProductName);
+    t.creator = "MAXAM: Explosives";
+    EXPECT_EQ("Emulsion", Content(t).Lines.at(0).ProductName);
+}
+
+// Numbers that could be read more than one way: the file is refused, naming the line.
+struct RefusedNumberCase {
+    const char* name;
+    QString nw, extra;
+    QString element, text;
+};
+void PrintTo(const RefusedNumberCase& c, std::ostream* os) {
+    *os << c.name;
+}
+class RefusedNumber : public ::testing::TestWithParam<RefusedNumberCase> {};
+
+TEST_P(RefusedNumber, NamesTheLineAndItsCode) {
+    const RefusedNumberCase& c = GetParam();
+    DeliveryText t;
+    t.lines = Line("DE033", "S00001", "EMU", "Emulsion", "2", c.nw, "KGM", c.extra);
+    EXPECT_EQ(QStringLiteral("Keine gültige Zahl\r\rArtikelzeile PSN \"DE033\" SID \"S00001\" "
+                             "(Produktcode \"EMU\"): %1 \"%2\" ist keine Zahl.")
+                  .arg(c.element, c.text),
+              Refusal(t));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reader, RefusedNumber,
+    ::testing::Values(RefusedNumberCase{"letters", "abc", {}, "NEW", "abc"},
+                      RefusedNumberCase{"empty", "", {}, "NEW", ""},
+                      RefusedNumberCase{"blank", " ", {}, "NEW", ""},
+                      RefusedNumberCase{"exponent", "2.5e-1", {}, "NEW", "2.5e-1"},
+                      RefusedNumberCase{"no_digit", ".", {}, "NEW", "."},
+                      RefusedNumberCase{"comma_and_point", "1,234.5", {}, "NEW", "1,234.5"},
+                      RefusedNumberCase{"point_and_comma", "1.234,5", {}, "NEW", "1.234,5"},
+                      RefusedNumberCase{"two_points", "1.234.5", {}, "NEW", "1.234.5"},
+                      RefusedNumberCase{"two_commas", "1,5,0", {}, "NEW", "1,5,0"},
+                      RefusedNumberCase{"grouped_by_blank", "1 234", {}, "NEW", "1 234"},
+                      RefusedNumberCase{"unit_after_number", "0,5 kg", {}, "NEW", "0,5 kg"},
+                      RefusedNumberCase{"length_letters", "1", "<Length>fünf</Length>", "Length",
+                                        "fünf"},
+                      RefusedNumberCase{"length_two_marks", "1", "<Length>1.000,5</Length>",
+                                        "Length", "1.000,5"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Reader, NewMissingIsRefusedAndSkippedLinesAreNotRead) {
+    DeliveryText t;
+    t.lines = "<SummaryItem PSN=\"DE033\" SID=\"S00001\"><ProducerProductCode>EMU"
+              "</ProducerProductCode><ProducerProductName>Emulsion</ProducerProductName>"
+              "</SummaryItem>";
+    EXPECT_TRUE(Refusal(t).endsWith("NEW \"\" ist keine Zahl.")) << Refusal(t).toStdString();
+    // Lines that are skipped anyway are not refused for their numbers.
+    t.lines = Line("LOCAL", "S1", "A", "A", "1", "abc") + Line("DE033", "", "B", "B", "1", "x") +
+              Line("DE033", "S00001", "EMU", "Emulsion", "2", "0.25");
+    EXPECT_EQ(1u, Content(t).Lines.size());
 }
 
 struct RefusedLineCase {
@@ -466,6 +531,7 @@ struct CategoryCase {
     int category;
     Amount menge;
     QString masseinheit;
+    QString creator = kOwn;
 };
 void PrintTo(const CategoryCase& c, std::ostream* os) {
     *os << c.name;
@@ -475,6 +541,7 @@ class NewArticle : public ReaderLedgerTest, public ::testing::WithParamInterface
 TEST_P(NewArticle, GetsCategoryAndMengeByUnitCode) {
     const CategoryCase& c = GetParam();
     DeliveryText t;
+    t.creator = c.creator;
     t.lines = Line("DE033", "S00001", "A1", "Artikel", "1", c.nw, c.unit, c.extra);
     t.units = Unit("DE033", "P1", Items("U", 1, 1));
     if (c.category == 0) {
@@ -508,6 +575,12 @@ INSTANTIATE_TEST_SUITE_P(
         CategoryCase{"piece_with_length", "C62", "0.012", "<Length>2.5</Length>", 2, 25000, "MTR"},
         CategoryCase{"detonator", "C62", "0.01", {}, 3, 10000, "C62"},
         CategoryCase{"piece_above_detonator_limit", "C62", "0.02", {}, 4, 10000, "PCE"},
+        CategoryCase{"own_pieces_stay_explosive", "PCE", "0.01", {}, 4, 10000, "PCE"},
+        CategoryCase{"own_detonator_in_ten_thousandths", "C62", "0.0008", {}, 3, 10000, "C62"},
+        CategoryCase{
+            "manufacturers_pieces_by_nem", "PCE", "0.01", {}, 3, 10000, "C62", "Expedo 3.1"},
+        CategoryCase{
+            "manufacturers_pieces_above_limit", "PCE", "0.02", {}, 4, 10000, "PCE", "Expedo 3.1"},
         CategoryCase{"lower_case_unit", "kgm", "1", {}, 0, 0, {}},
         CategoryCase{"litre", "LTR", "1", {}, 0, 0, {}}),
     [](const auto& info) { return std::string(info.param.name); });

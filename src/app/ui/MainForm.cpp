@@ -16,6 +16,7 @@
 #include "masterdata/ui/DatasetListing.h"
 #include "stock/ui/LagerListing.h"
 #include "widgets/ButtonRow.h"
+#include "widgets/HelpWindow.h"
 #include "widgets/PictureList.h"
 #include "widgets/WindowPlacement.h"
 
@@ -24,7 +25,6 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -153,13 +153,8 @@ TMainForm::TMainForm(TDM& dm, QWidget* parent)
     });
     connect(aBackup, &QAction::triggered, this, &TMainForm::backupExecute);
     connect(aRestore, &QAction::triggered, this, &TMainForm::restoreExecute);
-    connect(aHelp, &QAction::triggered, this, [this] {
-        guarded([this] {
-            openOrComplain(WriteHelpPage(), "Onlinehilfe kann nicht geöffnet werden\r\rDie "
-                                            "Hilfeseite %1 konnte nicht im Webbrowser geöffnet "
-                                            "werden.");
-        });
-    });
+    connect(aHelp, &QAction::triggered, this,
+            [this] { guarded([this] { ShowHelp(this, kHelpOverview); }); });
     connect(aAbout, &QAction::triggered, this, [this] { guarded([this] { ShowAbout(this); }); });
     connect(aExit, &QAction::triggered, this, &QWidget::close);
     // The maintenance short cuts change files of the data folder, so they wait for a
@@ -342,19 +337,6 @@ void TMainForm::openFolder(const QString& dir) {
 void TMainForm::openOrComplain(const QString& path, const QString& failure) {
     if (!openExternal(path))
         ShowMessageBox("Fehler", failure.arg(QDir::toNativeSeparators(path)), 0, mtError);
-}
-
-QString TMainForm::WriteHelpPage() {
-    EnsureResources();
-    const QString dir = Paths().tempDir + "/Hilfe";
-    QDir().mkpath(dir);
-    const QString path = dir + "/index.html";
-    QFile in(":/help/index.html");
-    QFile out(path);
-    // Written, not copied: a copy of a resource file comes out read-only.
-    if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        out.write(in.readAll());
-    return path;
 }
 
 void TMainForm::paintEvent(QPaintEvent*) {

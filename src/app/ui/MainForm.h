@@ -31,8 +31,6 @@ public:
     std::function<void(QWidget* owner, TDM& dm, tDatasetType kind)> showListing;
     // Opens a folder or file in the desktop's browser (replaceable in tests).
     std::function<bool(const QString& path)> openExternal;
-    // Writes the help page to the temporary folder; its path.
-    static QString WriteHelpPage();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -62,8 +62,7 @@ SplashForm::SplashForm(QWidget* parent)
     auto* texts = new QVBoxLayout;
     texts->setSpacing(6);
     texts->addWidget(Line(kProductName, "lblProductName", 2.4, true, this));
-    texts->addWidget(
-        Line(QString("Version %1").arg(kFullVersion), "lblVersion", 1.1, true, this));
+    texts->addWidget(Line(QString("Version %1").arg(kFullVersion), "lblVersion", 1.1, true, this));
     texts->addSpacing(8);
     texts->addWidget(
         Line(QString("Database Version %1\nSQLite 3 Embedded\nCrypted").arg(kDatabaseVersion),

@@ -113,7 +113,7 @@ private:
 ReportPreview::ReportPreview(PreviewSession& session, QWidget* parent)
     : TMyForm(parent, QStringLiteral("FormPreview")), session_(session),
       printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
-    setObjectName("TMyForm");
+    setObjectName("FormPreview");
     setWindowTitle(QStringLiteral("Vorschau – %1").arg(session.documentNumber()));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     resize(900, 700);

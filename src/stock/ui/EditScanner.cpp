@@ -12,6 +12,7 @@
 #include "masterdata/ui/MasterEditor.h"
 #include "stock/Issue.h"
 #include "stock/Receipt.h"
+#include "stock/StoredCodes.h"
 #include "widgets/DialogHeader.h"
 #include "widgets/LookupComboBox.h"
 
@@ -355,7 +356,10 @@ bool TFormEditScanner::scanOnce() {
         if (editing_ && issuing_)
             return updateIssue();
         QString code;
-        if (!NormalizeScannedCode(code_->text(), code)) {
+        // An issue may name a stored code as it stands (typed from a printed list); a
+        // receipt's scan is always normalised.
+        if (!(issuing_ ? StoredOrScannedCode(dm_, code_->text(), code)
+                       : NormalizeScannedCode(code_->text(), code))) {
             // Edit mode stays open on a refused code and says so.
             if (editing_)
                 CurrentPrompter().beep();

@@ -6,6 +6,7 @@
 #include "base/Guards.h"
 #include "base/RememberedAnswers.h"
 #include "support/DataModuleFixture.h"
+#include "widgets/HelpWindow.h"
 #include "widgets/PictureList.h"
 
 #include <QAction>
@@ -192,12 +193,15 @@ TEST_F(MainWindow, PrintButtonsOpenTheirFolders) {
               QStringList({Paths().printsAusgabescheineDir, Paths().printsVerbrauchDir}));
 }
 
-TEST_F(MainWindow, HelpPageIsWrittenAndOpened) {
+TEST_F(MainWindow, HelpOpensTheManualAtItsOverview) {
     click("btnHelp");
-    ASSERT_EQ(externals.size(), 1);
-    QFile page(externals[0]);
-    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(page.readAll().contains("Wiederherstellen einer Sicherung"));
+    THelpWindow* help = THelpWindow::current();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->parentWidget(), form.get());
+    EXPECT_EQ(help->currentPage(), "index.html");
+    EXPECT_TRUE(externals.isEmpty());
+    EXPECT_FALSE(Busy());
 }
 
 TEST_F(MainWindow, ShortCutForgetsRememberedAnswers) {
@@ -312,8 +316,8 @@ INSTANTIATE_TEST_SUITE_P(
     Targets, WhenTheDesktopCannotOpen,
     ::testing::Values(UnopenedCase{"btnAusgabescheine", "Ordner kann nicht geöffnet werden",
                                    "/Prints/Ausgabescheine"},
-                      UnopenedCase{"btnHelp", "Onlinehilfe kann nicht geöffnet werden",
-                                   "/Hilfe/index.html"}),
+                      UnopenedCase{"btnVerbrauch", "Ordner kann nicht geöffnet werden",
+                                   "/Prints/Verbrauch"}),
     [](const auto& info) { return std::string(info.param.button); });
 
 // Records whether the wait cursor was switched on and off again.

@@ -122,7 +122,8 @@ TEST_F(ImportLagerausgangTest, RefusalsKeepTheWindowOpenWithNothingWritten) {
     form->chooseFile(dir.filePath("codes.csv"));
     EXPECT_EQ("Keine gültige Datei\rDie Endung der gewählten Datei ist ungültig.",
               prompter.lastText());
-    form->chooseFile(textFile(kCodeA.toUtf8()));
+    // A code stored nowhere that is no scan either (a stored code is taken as it stands).
+    form->chooseFile(textFile("DE0338000000000009999"));
     EXPECT_EQ("Keine Productcodes gefunden\rEs wurden kein verwertbaren Daten gefunden.",
               prompter.lastText());
     EXPECT_EQ("Warnung", prompter.shown.back().caption);
@@ -196,16 +197,19 @@ TEST_F(ImportLagerausgangTest, TheListingExportChecksBeforeWriting) {
               prompter.lastText());
     dm->Connection.exec("UPDATE EMPFAENGER SET KENNUNG='DE-BN-4711' WHERE ID=2;");
 
-    AnswerInput("LS/1");
+    AnswerInput("LS\t1");
     EXPECT_FALSE(ExportSelectedToFeed(nullptr, *dm, {a}));
     EXPECT_TRUE(prompter.lastText().startsWith("Ausgabe nicht möglich\rDie Lieferschein-Nr."));
     EXPECT_TRUE(proposedNames.isEmpty());
 
-    AnswerInput("LS-1");
+    AnswerInput("LS 2026/0815");
     EXPECT_TRUE(ExportSelectedToFeed(nullptr, *dm, {a}));
     ASSERT_EQ(1, proposedNames.size());
-    EXPECT_EQ("DE-SP-0815_2026-12-13_LS-1_BAU_GMBH.xml", proposedNames[0]);
-    EXPECT_TRUE(QFile::exists(dir.filePath(proposedNames[0])));
+    EXPECT_EQ("DE-SP-0815_2026-12-13_LS 2026_0815_BAU_GMBH.xml", proposedNames[0]);
+    QFile written(dir.filePath(proposedNames[0]));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(
+        written.readAll().contains("<DeliveryNoteNumber>LS 2026/0815</DeliveryNoteNumber>"));
 }
 
 } // namespace
