@@ -4,10 +4,12 @@
 // held. Times are wall time and the CPU time of the thread (the machine is shared; others'
 // work only ever adds wall time).
 //
-//   dataset_open_bench [--rows N] [--folder DIR] [--runs K] [--only dataset|bare]
+//   dataset_open_bench [--rows N] [--folder DIR] [--runs K] [--ledger stocked|realistic]
+//                      [--only dataset|bare]
 //
-// The folder (default: a temporary one) is filled on first use and reused afterwards;
-// `--only` runs the receipt view through one path only (for a profiler).
+// The folder (default: a temporary one) is filled on first use, in the ledger profile given
+// (LedgerGenerator.h), and reused afterwards; `--only` runs the receipt view through one
+// path only (for a profiler).
 
 #include "BenchFolder.h"
 #include "BenchTimer.h"
@@ -15,6 +17,7 @@
 #include "app/Startup.h"
 #include "base/AppPaths.h"
 #include "db/TDM.h"
+#include "stock/LagerViews.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -69,7 +72,8 @@ struct View {
     const char* name;
     Dataset* dataset;
     const char* where;
-    bench::Best bare, open;
+    const char* groupBy = "";
+    bench::Best bare{}, open{};
     int rows = 0;
     std::size_t raw = 0, held = 0;
 };
@@ -91,7 +95,7 @@ int main(int argc, char** argv) {
         return 1;
     TDM dm;
     dm.DataModuleCreate();
-    bench::EnsureLedger(dm, rows);
+    bench::EnsureLedger(dm, rows, bench::ProfileOf(args));
     if (runs <= 0)
         return 0;
 
@@ -116,12 +120,18 @@ int main(int argc, char** argv) {
 
     // The views a storekeeper switches between; each open is a switch from the previous.
     std::vector<View> views = {
-        {"receipts in stock", &dm.dsLagereingang, "WHERE LAGER_NEM>0", {}, {}},
-        {"receipts fully issued", &dm.dsLagereingang, "WHERE LAGER_NEM=0", {}, {}},
-        {"all receipts", &dm.dsLagereingang, "", {}, {}},
-        {"open issues", &dm.dsLagerausgang, "WHERE GEBUCHT=0", {}, {}},
-        {"all issues", &dm.dsLagerausgang, "", {}, {}},
+        {"receipts in stock", &dm.dsLagereingang, "WHERE LAGER_NEM>0"},
+        {"receipts fully issued", &dm.dsLagereingang, "WHERE LAGER_NEM=0"},
+        {"all receipts", &dm.dsLagereingang, ""},
+        {"open issues", &dm.dsLagerausgang, "WHERE GEBUCHT=0"},
+        {"all issues", &dm.dsLagerausgang, ""},
+        {"stock totals", &dm.dsLager, "", ""},
     };
+    // The stock totals as the listing opens them ("Alle Lager").
+    const LagerView totals = LagerViewOf(tdsLager, kViewFirst);
+    const QByteArray totalsWhere = totals.where.toLatin1(), totalsGroup = totals.groupBy.toLatin1();
+    views.back().where = totalsWhere.constData();
+    views.back().groupBy = totalsGroup.constData();
     const long rssBefore = PeakRssKiB();
     for (int r = 0; r < runs; ++r) {
         for (View& v : views) {
@@ -129,6 +139,7 @@ int main(int argc, char** argv) {
             // or the machine does in between falls on both alike.
             auto bare = [&] {
                 v.dataset->setMacro("WHERE", v.where);
+                v.dataset->setMacro("GROUPBY", v.groupBy);
                 const QString sql = v.dataset->expandedSQL();
                 bench::Sample s;
                 v.raw = BareRead(dm.Connection, sql, v.rows);
@@ -136,6 +147,7 @@ int main(int argc, char** argv) {
             };
             auto open = [&] {
                 v.dataset->setMacro("WHERE", v.where);
+                v.dataset->setMacro("GROUPBY", v.groupBy);
                 bench::Sample s;
                 v.dataset->open();
                 v.open.add(s);

@@ -3,9 +3,14 @@
 // listings as the scanner dialog shows them), an issue of a 100-unit package, and the bulk
 // operations on marked rows (booking, returning, deleting receipts with the issue guard).
 //
-//   stock_movements_bench [--rows N] [--issues M] [--folder DIR] [--without-journal]
+//   stock_movements_bench [--rows N] [--issues M] [--folder DIR] [--ledger realistic]
+//                         [--scans-only] [--without-journal]
 //
-// The folder (default: a temporary one) is filled on first use and reused afterwards.
+// The folder (default: a temporary one) is filled on first use and reused afterwards: with
+// `rows` receipts of 25 kg of which the first `issues` are issued, or with `--ledger
+// realistic` the decade of LedgerGenerator.h (95 % issued and booked, a few thousand in
+// stock). Next to every movement it measures the commit's own work: the same rows written
+// by bare prepared statements in a transaction of their own, committed with the fsync.
 // --without-journal takes the journal's recording off the connection after the start, to
 // tell what the journal costs a movement.
 
@@ -18,9 +23,13 @@
 #include "stock/Receipt.h"
 #include "stock/Transfers.h"
 
+#include "LedgerGenerator.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -153,11 +162,69 @@ void ShowRows(Dataset& ds, const std::vector<qint64>& ids, bool moveTo = true) {
     listingShare.position.push_back(CpuMs() - r);
 }
 
-void Report(const char* what, const Figures& f, int perScan) {
+void Report(const char* what, const Figures& f, int perScan, const Figures& commit) {
     const auto [refresh, position] = listingShare.take(perScan);
-    std::printf("%s: median %.1f ms, p95 %.1f ms, %.1f per s; cpu median %.1f ms, of it listing "
-                "refresh %.1f ms and positioning %.1f ms\n",
-                what, f.median, f.p95, f.count / f.total, f.cpuMedian, refresh, position);
+    std::printf("%s: median %.1f ms, p95 %.1f ms, %.1f per s; cpu median %.2f ms, of it listing "
+                "refresh %.2f ms and positioning %.2f ms\n"
+                "  the commit's own work (bare statements, commit): median %.1f ms wall, %.2f ms "
+                "cpu; beyond it: %.2f ms cpu\n",
+                what, f.median, f.p95, f.count / f.total, f.cpuMedian, refresh, position,
+                commit.median, commit.cpuMedian, f.cpuMedian - commit.cpuMedian);
+}
+
+// The least a movement costs: its rows written by bare prepared statements in one
+// transaction, committed with the fsync (units: LAGER rows to reduce; 0 writes a receipt).
+struct BareMovement {
+    explicit BareMovement(Connection& c)
+        : c_(c), receipt_(c, "INSERT INTO LAGER (ID, EINGANG, PRODUKTCODE, ID_SPRENGMITTEL, "
+                             "LAGER_MENGE, LAGER_NEM, ID_LAGERVERWALTER, ID_LIEFERANT, "
+                             "ID_VERPACKUNG) VALUES (?1, '2026-12-13 10:00:00', ?2, 1, 25, "
+                             "25, 1, 1, 0)"),
+          issue_(c, "INSERT INTO AUSGANG (ID, AUSGANG, AUSGANG_MENGE, AUSGANG_NEM, "
+                    "ID_LAGEREINGANG, ID_EMPFAENGER, ID_AUSGEBER, GEBUCHT) VALUES (?1, "
+                    "'2026-12-13 10:00:00', 25, 25, ?2, 1, 1, 0)"),
+          reduce_(c, "UPDATE LAGER SET LAGER_MENGE=0, LAGER_NEM=0 WHERE ID=?1") {}
+    void receive(qint64 id, const QString& code) {
+        c_.exec("BEGIN IMMEDIATE;");
+        receipt_.bind(1, id).bind(2, code).exec();
+        receipt_.reset();
+        c_.exec("COMMIT;");
+    }
+    void issue(const std::vector<qint64>& lagerIds, qint64 firstAusgang) {
+        c_.exec("BEGIN IMMEDIATE;");
+        for (const qint64 id : lagerIds) {
+            issue_.bind(1, firstAusgang++).bind(2, id).exec();
+            issue_.reset();
+            reduce_.bind(1, id).exec();
+            reduce_.reset();
+        }
+        c_.exec("COMMIT;");
+    }
+
+private:
+    Connection& c_;
+    Statement receipt_, issue_, reduce_;
+};
+
+qint64 MaxId(Connection& c, const char* table) {
+    Statement s(c, QString("SELECT IFNULL(MAX(ID), 0) FROM %1").arg(table));
+    s.step();
+    return s.int64(0);
+}
+
+// A bare 4 KiB write and fsync in the data folder: what one sync costs on this disk now.
+double FsyncMs(const QString& folder) {
+    QFile f(folder + "/fsync-probe");
+    f.open(QIODevice::WriteOnly);
+    f.write(QByteArray(4096, 'x'));
+    f.flush();
+    QElapsedTimer t;
+    t.start();
+    fsync(f.handle());
+    const double ms = t.nsecsElapsed() / 1e6;
+    f.close();
+    f.remove();
+    return ms;
 }
 
 struct YesToPackages : StockQuestions {
@@ -172,6 +239,9 @@ int main(int argc, char** argv) {
     int rows = 1000000, issues = 200000;
     QString folder;
     const bool withoutJournal = args.removeAll("--without-journal") > 0;
+    const bench::LedgerProfile profile = bench::ProfileOf(args);
+    const bool realistic = profile == bench::LedgerProfile::Realistic;
+    const bool scansOnly = args.removeAll("--scans-only") > 0;
     for (int i = 0; i + 1 < args.size(); i += 2) {
         if (args[i] == "--rows")
             rows = args[i + 1].toInt();
@@ -193,9 +263,12 @@ int main(int argc, char** argv) {
         Statement count(filler.Connection, "SELECT COUNT(*) FROM LAGER");
         if (count.step() && count.int64(0) == 0) {
             count.reset();
-            std::printf("filling %d receipts and %d issues ...\n", rows, issues);
+            std::printf("filling %d receipts (%s) ...\n", rows, bench::ProfileName(profile));
             std::fflush(stdout);
-            Fill(filler, rows, issues);
+            if (realistic)
+                bench::FillLedger(filler, rows, profile);
+            else
+                Fill(filler, rows, issues);
         }
     }
     // Started again, as the program would: counters and indexes as at every start.
@@ -207,8 +280,8 @@ int main(int argc, char** argv) {
                 dm.Connection.exec(
                     QString("DROP TRIGGER IF EXISTS temp.journal_%1_%2;").arg(table, kind));
     }
-    std::printf("ledger: %d receipts, %d issues, journal %s\n", rows, issues,
-                withoutJournal ? "off" : "on");
+    std::printf("ledger: %lld receipts, %lld issues, journal %s\n", MaxId(dm.Connection, "LAGER"),
+                MaxId(dm.Connection, "AUSGANG"), withoutJournal ? "off" : "on");
 
     // The listings as they stand open behind the scanner dialog: receipts in stock, open
     // issues.
@@ -237,7 +310,12 @@ int main(int argc, char** argv) {
         ShowRows(receipts, {id});
         codes.push_back(code);
     });
-    Report("receipt scan", receipt, 1);
+    BareMovement bare(dm.Connection);
+    const Figures bareReceipt = Measure(scans, [&](int i) {
+        const qint64 id = MaxId(dm.Connection, "LAGER") + 1;
+        bare.receive(id, "BARE" + QString("%1").arg(base + i, 16, 10, QChar('0')));
+    });
+    Report("receipt scan", receipt, 1, bareReceipt);
 
     StockQuestions none;
     const Figures issue = Measure(scans, [&](int i) {
@@ -249,7 +327,20 @@ int main(int argc, char** argv) {
         ShowRows(receipts, {result.rows.back().lagerId}, false);
         ShowRows(openIssues, {result.rows.back().ausgangId});
     });
-    Report("issue of one unit", issue, 2);
+    std::vector<qint64> bareUnits;
+    {
+        Statement s(dm.Connection, "SELECT ID FROM (SELECT ID FROM LAGER WHERE PRODUKTCODE LIKE "
+                                   "'BARE%' ORDER BY ID DESC LIMIT 500) ORDER BY ID");
+        while (s.step())
+            bareUnits.push_back(s.int64(0));
+    }
+    const Figures bareIssue = Measure(int(bareUnits.size()), [&](int i) {
+        bare.issue({bareUnits[std::size_t(i)]}, MaxId(dm.Connection, "AUSGANG") + 1);
+    });
+    Report("issue of one unit", issue, 2, bareIssue);
+    // The bare rows took numbers past the program's counters: the program goes on after them.
+    dm.SetLastNumber("LAGER");
+    dm.SetLastNumber("AUSGANG");
 
     // Five packages of 100 units each, taken from the receipts still in stock.
     YesToPackages yes;
@@ -276,7 +367,21 @@ int main(int argc, char** argv) {
         ShowRows(receipts, units, false);
         ShowRows(openIssues, issued);
     });
-    Report("issue of a 100-unit package", package, 2);
+    const Figures barePackage = Measure(5, [&](int) {
+        std::vector<qint64> units;
+        Statement s(dm.Connection, "SELECT ID FROM LAGER WHERE LAGER_MENGE>0 AND ID_VERPACKUNG=0 "
+                                   "ORDER BY ID LIMIT 100");
+        while (s.step())
+            units.push_back(s.int64(0));
+        bare.issue(units, MaxId(dm.Connection, "AUSGANG") + 1);
+    });
+    Report("issue of a 100-unit package", package, 2, barePackage);
+    std::vector<double> syncs;
+    for (int i = 0; i < 20; ++i)
+        syncs.push_back(FsyncMs(Paths().dataDir));
+    std::printf("one 4 KiB write + fsync in the data folder: median %.1f ms\n", Median(syncs));
+    if (scansOnly)
+        return 0;
 
     // Marks as a listing passes them: IDs in row order, picked from what a reused folder
     // still holds.

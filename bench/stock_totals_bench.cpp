@@ -1,10 +1,14 @@
 // The stock totals per article (the listing's "Alle Lager" view and one store) through the
-// data module's stock dataset, next to a bare grouped SUM over the same rows; then what
-// encryption costs: the totals and the receipt listing on copies of the ledger encrypted
-// with 1,024-byte and 4,096-byte cipher pages and on a plain copy, side by side in each
-// round. Times are wall time and the CPU time of the thread, the best of the rounds.
+// data module's stock dataset, next to a bare grouped SUM over the receipts they stand for;
+// `tessarel-cli list lagerbestand` against `tessarel-cli init` (the command's own start-up)
+// as child processes; what the totals' triggers cost a bulk insert; then what encryption
+// costs: the totals and the receipt listing on copies of the ledger encrypted with 1,024-byte
+// and 4,096-byte cipher pages and on a plain copy, side by side in each round. Times are wall
+// time and the CPU time of the thread (of the child for the command line), the best of the
+// rounds.
 //
-//   stock_totals_bench [--rows N] [--folder DIR] [--runs K]
+//   stock_totals_bench [--rows N] [--folder DIR] [--runs K] [--ledger stocked|realistic]
+//                      [--skip-encryption]
 //
 // The folder is the one dataset_open_bench fills (filled here when empty); the copies are
 // made beside data.db on first use and kept.
@@ -12,6 +16,7 @@
 #include "BenchFolder.h"
 #include "BenchTimer.h"
 #include "LedgerGenerator.h"
+#include "app/Startup.h"
 #include "base/AppPaths.h"
 #include "db/TDM.h"
 
@@ -20,6 +25,9 @@
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "stock/LagerViews.h"
 #include <cstdio>
@@ -84,6 +92,51 @@ void MakeCopy(Connection& from, const QString& path, int pageSize) {
     from.exec("DETACH DATABASE copy;");
 }
 
+// Runs the command line with `args` on the benchmark's folder and returns its processor time
+// (user and system) in seconds, its output dropped; negative when it failed.
+double CliSeconds(const QString& cli, const QStringList& args) {
+    const pid_t child = fork();
+    if (child == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        std::vector<QByteArray> bytes{QFile::encodeName(cli)};
+        for (const QString& a : args)
+            bytes.push_back(a.toUtf8());
+        std::vector<char*> argv;
+        for (QByteArray& b : bytes)
+            argv.push_back(b.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Processor time of inserting `rows` receipts with bare prepared statements in one
+// transaction into the (empty) ledger of dm, with the totals' triggers or without them.
+double InsertSeconds(TDM& dm, int rows, int first) {
+    Connection& c = dm.Connection;
+    bench::CpuTimer cpu;
+    Transaction t(c);
+    Statement in(c, "INSERT INTO LAGER VALUES (?1, '2026-01-15 08:00:00', ?2, ?3, 1, 0.5, ?4, 1, "
+                    "0, NULL)");
+    for (int i = first; i < first + rows; ++i) {
+        in.bind(1, i)
+            .bind(2, QString("DE0338%1").arg(i, 15, 10, QChar('0')))
+            .bind(3, i % 200 + 1)
+            .bind(4, i % 20 + 1);
+        in.exec();
+        in.reset();
+    }
+    t.commit();
+    return cpu.seconds();
+}
+
 struct File {
     const char* name;
     QString path;
@@ -103,7 +156,7 @@ int main(int argc, char** argv) {
         return 1;
     TDM dm;
     dm.DataModuleCreate();
-    bench::EnsureLedger(dm, options.rows);
+    bench::EnsureLedger(dm, options.rows, bench::ProfileOf(app.arguments()));
     std::printf("data.db: cipher pages of %d bytes\n", dm.Connection.settings().cipherPageSize);
 
     // Totals through the dataset and the bare grouped SUM, all stores and store 2.
@@ -135,6 +188,68 @@ int main(int argc, char** argv) {
                     dataset.wall, dataset.cpu, dataset.wall / bare.wall, dataset.cpu / bare.cpu);
         std::fflush(stdout);
     }
+
+    // The command line: the stock totals against the start-up alone, as separate processes
+    // on the same folder (the benchmark lets go of it meanwhile).
+    const QString cli = QCoreApplication::applicationDirPath() + "/../src/tessarel-cli";
+    if (QFile::exists(cli)) {
+        bench::Best bare;
+        for (int r = 0; r < runs; ++r) {
+            bench::Sample s;
+            BareTotals(dm.Connection, 0);
+            bare.add(s);
+        }
+        dm.CloseConnections();
+        double list = 1e18, init = 1e18;
+        for (int r = 0; r < runs; ++r) {
+            init = std::min(init, CliSeconds(cli, {"init"}));
+            list = std::min(list, CliSeconds(cli, {"list", "lagerbestand"}));
+        }
+        std::printf("command line: list lagerbestand %.3f s cpu, init %.3f s cpu, difference "
+                    "%.3f s = %.2f of the bare grouped SUM (%.3f s cpu)\n",
+                    list, init, list - init, (list - init) / bare.cpu, bare.cpu);
+        std::fflush(stdout);
+        dm.DataModuleCreate();
+    }
+
+    // What the triggers add to a bulk insert: 100,000 receipts into an empty ledger with them
+    // and without them, in a folder of its own.
+    {
+        QTemporaryDir scratch;
+        const QByteArray home = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.path()));
+        InitFolders();
+        {
+            TDM fresh;
+            fresh.DataModuleCreate();
+            bench::FillLedger(fresh, 0);
+            double with = 1e18, without = 1e18;
+            for (int r = 0; r < runs; ++r) {
+                fresh.Connection.exec("DELETE FROM LAGER;");
+                with = std::min(with, InsertSeconds(fresh, 100000, 1));
+            }
+            QStringList drop;
+            {
+                Statement names(fresh.Connection, "SELECT name FROM sqlite_master WHERE "
+                                                  "type='trigger' AND name LIKE "
+                                                  "'TRG_LAGERSUMME_LAGER%'");
+                while (names.step())
+                    drop << "DROP TRIGGER " + names.text(0) + ";";
+            }
+            fresh.Connection.exec(drop.join(""));
+            for (int r = 0; r < runs; ++r) {
+                fresh.Connection.exec("DELETE FROM LAGER;");
+                without = std::min(without, InsertSeconds(fresh, 100000, 1));
+            }
+            std::printf("bulk insert of 100,000 receipts: %.3f s cpu with the triggers, %.3f s "
+                        "without (%.1f us per receipt)\n",
+                        with, without, (with - without) * 1e6 / 100000);
+        }
+        qputenv("XDG_DATA_HOME", home);
+        InitFolders();
+    }
+    if (app.arguments().contains("--skip-encryption"))
+        return 0;
 
     // The same ledger encrypted with either page size and plain.
     const QString base = Paths().dataDir + "/encryption-bench-";

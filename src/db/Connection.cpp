@@ -126,7 +126,12 @@ void Connection::openReadOnly(const QString& path, const QByteArray& key) {
     openWith(path, key, false, SQLITE_OPEN_READONLY);
 }
 
-void Connection::openWith(const QString& path, const QByteArray& key, bool foreignKeys, int flags) {
+void Connection::openReader(const ReaderSpec& spec) {
+    openWith(spec.path, spec.key, false, SQLITE_OPEN_READONLY, spec.pageSize);
+}
+
+void Connection::openWith(const QString& path, const QByteArray& key, bool foreignKeys, int flags,
+                          int knownPageSize) {
     close();
     sqlite3* db = nullptr;
     const QByteArray file = path.toUtf8();
@@ -136,7 +141,9 @@ void Connection::openWith(const QString& path, const QByteArray& key, bool forei
         sqlite3_close(db);
         throw DatabaseError(text, code & 0xff, path);
     };
-    const int pageSize = key.isEmpty() ? 0 : CipherPageSizeOf(path, key);
+    const int pageSize = key.isEmpty()        ? 0
+                         : knownPageSize >= 0 ? knownPageSize
+                                              : CipherPageSizeOf(path, key);
     // Connections are used from the thread that opened them only: no locking per call.
     int rc = sqlite3_open_v2(file.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK)
@@ -163,6 +170,8 @@ void Connection::openWith(const QString& path, const QByteArray& key, bool forei
         fail(rc);
     db_ = db;
     path_ = path;
+    key_ = key;
+    pageSize_ = pageSize;
     // A setting the library did not take would silently weaken every commit: refuse.
     const ConnectionSettings s = settings();
     QString wrong;
@@ -220,6 +229,7 @@ void Connection::close() {
         sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
     sqlite3_close_v2(db_);
     db_ = nullptr;
+    key_.clear();
 }
 
 void Connection::raise(int rc) const {

@@ -56,6 +56,15 @@ public:
     void open(const QString& path, const QByteArray& key, bool foreignKeys);
     // Opens an existing file for reading only; the file is never written to.
     void openReadOnly(const QString& path, const QByteArray& key);
+    // What a second reader of the same file needs, taken from the open connection on its
+    // own thread; openReader opens it for reading only (on any thread).
+    struct ReaderSpec {
+        QString path;
+        QByteArray key;
+        int pageSize = 0;
+    };
+    ReaderSpec readerSpec() const { return {path_, key_, pageSize_}; }
+    void openReader(const ReaderSpec& spec);
     void close();
     // How long a statement waits for another connection's lock before it fails (2 s unless
     // set).
@@ -84,11 +93,15 @@ public:
     void atClose(std::function<void()> handler) { closeHandlers_.push_back(std::move(handler)); }
 
 private:
-    void openWith(const QString& path, const QByteArray& key, bool foreignKeys, int flags);
+    // pageSize < 0: the file's own, found out first.
+    void openWith(const QString& path, const QByteArray& key, bool foreignKeys, int flags,
+                  int pageSize = -1);
 
     sqlite3* db_ = nullptr;
     QString path_;
     std::vector<std::function<void()>> closeHandlers_;
+    QByteArray key_; // while open, for a second reader of the same file
+    int pageSize_ = 0;
 };
 
 // A prepared statement. Parameters are bound by name (":ID") or 1-based index.

@@ -9,10 +9,15 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -21,7 +26,112 @@ namespace tessarel {
 Dataset::Dataset(QString name, int tag, Connection* connection)
     : name_(std::move(name)), tag_(tag), connection_(connection) {}
 
-Dataset::~Dataset() = default;
+// What a select gave: its columns and rows, and the order to show them in (empty with
+// `ordered` false: to be built from the store).
+struct Dataset::Fetched {
+    std::vector<Column> columns;
+    std::unique_ptr<Store> store;
+    std::vector<int> order;
+    bool ordered = false;
+};
+
+namespace {
+
+// Thrown inside a worker's sort to leave it when the job is cancelled.
+struct SortCancelled {};
+
+} // namespace
+
+class Dataset::Job : public DatasetJob {
+public:
+    Job(Dataset* dataset, bool sort) : dataset_(dataset), sort_(sort) {}
+    ~Job() override {
+        cancel();
+        if (worker_.joinable())
+            worker_.join();
+        if (dataset_ && dataset_->sorting_ == this)
+            dataset_->sorting_ = nullptr;
+    }
+
+    bool waitFor(int ms) override {
+        std::unique_lock lock(mutex_);
+        return ended_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return done_; });
+    }
+    void cancel() override {
+        cancelled_ = true;
+        std::lock_guard lock(mutex_);
+        if (reader_)
+            sqlite3_interrupt(reader_);
+    }
+    qint64 rows() const override { return rows_; }
+    bool isSort() const override { return sort_; }
+
+    // Runs work on the worker thread (or here, when `here`), catching what it throws.
+    void run(std::function<void()> work, bool here) {
+        auto body = [this, work = std::move(work)] {
+            try {
+                work();
+            } catch (const DatabaseError& e) {
+                failure_ = std::make_unique<DatabaseError>(e);
+            } catch (const TessarelError& e) {
+                failure_ = std::make_unique<TessarelError>(e);
+            } catch (const SortCancelled&) {
+            } catch (const std::exception& e) {
+                failure_ = std::make_unique<TessarelError>(QString::fromLocal8Bit(e.what()));
+            }
+            std::lock_guard lock(mutex_);
+            done_ = true;
+            ended_.notify_all();
+        };
+        if (here)
+            body();
+        else
+            worker_ = std::thread(std::move(body));
+    }
+    void setReader(sqlite3* db) {
+        std::lock_guard lock(mutex_);
+        reader_ = db;
+        if (db && cancelled_)
+            sqlite3_interrupt(db);
+    }
+    bool cancelled() const { return cancelled_; }
+    void countRow() { rows_.fetch_add(1, std::memory_order_relaxed); }
+    void setRows(qint64 n) { rows_ = n; }
+    // Waits for the end and passes a failure on.
+    void finish() {
+        if (worker_.joinable())
+            worker_.join();
+        if (dataset_ && dataset_->sorting_ == this)
+            dataset_->sorting_ = nullptr;
+        if (cancelled_ || !failure_)
+            return;
+        if (auto* db = dynamic_cast<DatabaseError*>(failure_.get()))
+            throw DatabaseError(*db);
+        throw TessarelError(*failure_);
+    }
+
+    Dataset* dataset_;
+    const bool sort_;
+    // A load: its query and what it read. A sort: its fields and the order it made.
+    Query query;
+    Fetched fetched;
+    QString fields;
+    std::vector<int> order;
+
+private:
+    std::thread worker_;
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    sqlite3* reader_ = nullptr;
+    std::atomic<bool> cancelled_{false};
+    std::atomic<qint64> rows_{0};
+    std::unique_ptr<TessarelError> failure_;
+};
+
+Dataset::~Dataset() {
+    stopSort();
+}
 
 void Dataset::setSQL(const QString& text) {
     if (isOpen())
@@ -62,16 +172,15 @@ void Dataset::checkEditing() const {
         throw TessarelError(QString("Datenmenge %1 ist nicht im Bearbeitungsmodus.").arg(name_));
 }
 
-void Dataset::open() {
-    if (isOpen())
-        return;
-    if (!connection_)
-        throw TessarelError(QString("Datenmenge %1 hat keine Verbindung.").arg(name_));
-    Statement stmt(*connection_, expandedSQL());
-    for (auto it = params_.cbegin(); it != params_.cend(); ++it)
+void Dataset::fetch(Connection& connection, const QString& sql,
+                    const QHash<QString, QVariant>& params, const QString& updatingTable,
+                    const QHash<QString, FieldType>& fieldTypes, Fetched& into,
+                    const std::function<bool()>& cancelled) {
+    Statement stmt(connection, sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
         stmt.bind((":" + it.key()).toUtf8().constData(), it.value());
     sqlite3_stmt* h = stmt.handle();
-    columns_.clear();
+    into.columns.clear();
     const int n = stmt.columnCount();
     for (int c = 0; c < n; ++c) {
         Column col;
@@ -79,25 +188,51 @@ void Dataset::open() {
         col.declType = QString::fromUtf8(sqlite3_column_decltype(h, c));
         const char* table = sqlite3_column_table_name(h, c);
         const char* origin = sqlite3_column_origin_name(h, c);
-        if (table && origin && !updatingTable_.isEmpty() &&
-            updatingTable_.compare(QString::fromUtf8(table), Qt::CaseInsensitive) == 0)
+        if (table && origin && !updatingTable.isEmpty() &&
+            updatingTable.compare(QString::fromUtf8(table), Qt::CaseInsensitive) == 0)
             col.origin = QString::fromUtf8(origin);
-        col.type = fieldTypes_.value(col.name.toUpper(), FieldType::Auto);
-        columns_.push_back(col);
+        col.type = fieldTypes.value(col.name.toUpper(), FieldType::Auto);
+        into.columns.push_back(col);
     }
-    store_ = std::make_unique<Store>(n);
-    while (stmt.step())
-        store_->appendFromStatement(h, columns_);
+    into.store = std::make_unique<Store>(n);
+    while (stmt.step()) {
+        into.store->appendFromStatement(h, into.columns);
+        if (cancelled && cancelled())
+            return;
+    }
+}
+
+void Dataset::install(Fetched& fetched) {
+    columns_ = std::move(fetched.columns);
+    store_ = std::move(fetched.store);
     gone_.assign(std::size_t(store_->rows()), false);
+    keyIndex_.clear();
+    keyIndexBuilt_ = false;
     state_ = DatasetState::Browse;
-    rebuildOrder();
+    if (fetched.ordered) {
+        order_.assign(fetched.order, store_->rows());
+        sortedByKeys_ = true;
+    } else {
+        rebuildOrder();
+    }
     current_ = order_.empty() ? -1 : 0;
     eof_ = order_.empty();
+}
+
+void Dataset::open() {
+    if (isOpen())
+        return;
+    if (!connection_)
+        throw TessarelError(QString("Datenmenge %1 hat keine Verbindung.").arg(name_));
+    Fetched fetched;
+    fetch(*connection_, expandedSQL(), params_, updatingTable_, fieldTypes_, fetched, {});
+    install(fetched);
     notifyReset();
     notifyState();
 }
 
 void Dataset::close() {
+    stopSort();
     if (!isOpen())
         return;
     state_ = DatasetState::Inactive;
@@ -154,33 +289,32 @@ void Dataset::refreshRows(const std::vector<qint64>& ids) {
         throw TessarelError(QString("Datenmenge %1: ungültiges Schlüsselfeld.").arg(name_));
     if (ids.empty())
         return;
+    stopSort();
     if (state_ != DatasetState::Browse)
         cancel();
 
     std::vector<qint64> wanted(ids);
     std::sort(wanted.begin(), wanted.end());
     wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
-    // Store rows holding the wanted keys: one pass, whatever the size of the store.
-    std::unordered_map<qint64, int> stored;
-    for (int s = 0; s < store_->rows(); ++s) {
-        const auto kind = store_->kind(s, keyColumn);
-        if (gone_[std::size_t(s)] || (kind != Store::Int && kind != Store::Real))
-            continue;
-        const qint64 key = store_->integerAt(s, keyColumn);
-        if (std::binary_search(wanted.begin(), wanted.end(), key))
-            stored.emplace(key, s);
-    }
+    // Store rows holding the wanted keys, through the key index (kept up to date from here
+    // on): a scan costs its few rows, not a pass over a million.
+    std::vector<int> stored(wanted.size(), -1);
+    for (std::size_t i = 0; i < wanted.size(); ++i)
+        stored[i] = storeRowOfKey(wanted[i], false);
+    auto storedRow = [&](qint64 key) {
+        const auto it = std::lower_bound(wanted.begin(), wanted.end(), key);
+        return it != wanted.end() && *it == key ? stored[std::size_t(it - wanted.begin())] : -1;
+    };
 
     const std::vector<SortKey> keys = sortKeys();
     const bool notify = !disabled_;
-    const int keepStore = current_ >= 0 ? order_[std::size_t(current_)] : -1;
+    const int keepStore = current_ >= 0 ? order_[current_] : -1;
     int lostAt = -1; // visible row of the current row when it disappears
     auto removeVisible = [&](int row) {
         if (notify)
             for (auto* o : observers_)
                 o->rowAboutToBeRemoved(*this, row);
-        order_.erase(order_.begin() + row);
-        dropIndexes();
+        order_.erase(row);
         if (current_ > row)
             --current_;
         else if (current_ == row) {
@@ -192,11 +326,9 @@ void Dataset::refreshRows(const std::vector<qint64>& ids) {
                 o->rowRemoved(*this, row);
     };
     auto insertVisible = [&](int s) {
-        const auto at = std::lower_bound(order_.begin(), order_.end(), s,
-                                         [&](int a, int b) { return storeRowLess(a, b, keys); });
-        const int row = int(at - order_.begin());
-        order_.insert(at, s);
-        dropIndexes();
+        const int row =
+            order_.lowerBound(s, [&](int a, int b) { return storeRowLess(a, b, keys); });
+        order_.insert(row, s);
         if (current_ >= row)
             ++current_;
         else if (lostAt >= row)
@@ -235,28 +367,28 @@ void Dataset::refreshRows(const std::vector<qint64>& ids) {
             const qint64 key = sqlite3_column_int64(h, keyColumn);
             if (!found.insert(key).second)
                 continue;
-            const auto it = stored.find(key);
-            if (it == stored.end()) {
+            const int s = storedRow(key);
+            if (s < 0) {
                 store_->appendFromStatement(h, columns_);
                 gone_.push_back(false);
-                const int s = store_->rows() - 1;
-                if (visible(s))
-                    insertVisible(s);
+                const int added = store_->rows() - 1;
+                order_.storeGrew(store_->rows());
+                keyIndexAdd(added);
+                if (visible(added))
+                    insertVisible(added);
                 continue;
             }
-            const int s = it->second;
             const int row = rowOfStoreRow(s);
             store_->setRowFromStatement(s, h, columns_);
-            dropIndexes();
             if (row < 0) {
                 if (visible(s))
                     insertVisible(s);
                 continue;
             }
             const int last = rowCount() - 1;
-            const bool inPlace =
-                visible(s) && (row == 0 || storeRowLess(order_[std::size_t(row - 1)], s, keys)) &&
-                (row == last || storeRowLess(s, order_[std::size_t(row + 1)], keys));
+            const bool inPlace = visible(s) &&
+                                 (row == 0 || storeRowLess(order_[row - 1], s, keys)) &&
+                                 (row == last || storeRowLess(s, order_[row + 1], keys));
             if (inPlace) {
                 if (notify)
                     for (auto* o : observers_)
@@ -271,11 +403,10 @@ void Dataset::refreshRows(const std::vector<qint64>& ids) {
             }
         }
     }
-    for (const qint64 key : wanted) {
-        const auto it = stored.find(key);
-        if (it == stored.end() || found.count(key))
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        const int s = stored[i];
+        if (s < 0 || found.count(wanted[i]))
             continue;
-        const int s = it->second;
         gone_[std::size_t(s)] = true;
         const int row = rowOfStoreRow(s);
         if (row >= 0)
@@ -286,6 +417,136 @@ void Dataset::refreshRows(const std::vector<qint64>& ids) {
         current_ = std::clamp(lostAt, 0, rowCount() - 1);
     eof_ = order_.empty();
     notifyCurrent();
+}
+
+std::unique_ptr<DatasetJob> Dataset::startLoad(const Query& query) {
+    if (!connection_)
+        throw TessarelError(QString("Datenmenge %1 hat keine Verbindung.").arg(name_));
+    auto job = std::make_unique<Job>(nullptr, false); // reads nothing of the dataset
+    job->query = query;
+    QString sql = sql_;
+    std::swap(macros_, job->query.macros);
+    sql = expandedSQL();
+    std::swap(macros_, job->query.macros);
+    // A second connection sees only what is committed, and only a file can be opened twice.
+    const QString path = connection_->path();
+    const bool here = connection_->inTransaction() || path.isEmpty() || path == ":memory:" ||
+                      sqlite3_threadsafe() == 0;
+    if (!connection_->isOpen())
+        throw TessarelError("Keine Verbindung zur Datenbank.");
+    job->run(
+        [job = job.get(), main = connection_, spec = connection_->readerSpec(), sql, here,
+         fields = indexFieldNames_, filtered = bool(rowFilter_), params = job->query.params,
+         table = updatingTable_, types = fieldTypes_] {
+            Connection reader;
+            Connection* c = main;
+            if (!here) {
+                reader.openReader(spec);
+                job->setReader(reader.handle());
+                c = &reader;
+            }
+            auto cancelled = [job] {
+                job->countRow();
+                return job->cancelled();
+            };
+            try {
+                fetch(*c, sql, params, table, types, job->fetched, cancelled);
+            } catch (...) {
+                job->setReader(nullptr);
+                throw;
+            }
+            job->setReader(nullptr);
+            if (job->cancelled() || filtered)
+                return; // a row filter may only run on the dataset's own thread
+            Fetched& f = job->fetched;
+            f.order.resize(std::size_t(f.store->rows()));
+            for (int i = 0; i < f.store->rows(); ++i)
+                f.order[std::size_t(i)] = i;
+            const std::vector<SortKey> keys = sortKeysOf(fields, f.columns);
+            if (!keys.empty())
+                sortStoreRows(*f.store, f.order, keys, [job] { return job->cancelled(); });
+            f.ordered = true;
+        },
+        here);
+    return job;
+}
+
+std::unique_ptr<DatasetJob> Dataset::startSort(const QString& fields) {
+    checkOpen();
+    stopSort();
+    auto job = std::make_unique<Job>(this, true);
+    job->fields = fields;
+    job->order = order_.toVector();
+    job->setRows(qint64(job->order.size()));
+    const std::vector<SortKey> keys = sortKeysOf(fields, columns_);
+    sorting_ = job.get();
+    // The worker reads the store only; whatever would change it stops the sort first.
+    job->run(
+        [job = job.get(), store = store_.get(), keys] {
+            if (keys.empty())
+                std::sort(job->order.begin(), job->order.end());
+            else
+                sortStoreRows(*store, job->order, keys, [job] { return job->cancelled(); });
+        },
+        false);
+    return job;
+}
+
+bool Dataset::finishJob(DatasetJob& done, bool keepRow) {
+    auto& job = static_cast<Job&>(done);
+    job.finish();
+    if (job.cancelled())
+        return false;
+    if (job.isSort()) {
+        if (job.dataset_ != this || !isOpen())
+            return false;
+        indexFieldNames_ = job.fields;
+        const int keep = current_ >= 0 ? order_[current_] : -1;
+        order_.assign(job.order, store_->rows());
+        sortedByKeys_ = true;
+        const int row = keep >= 0 ? rowOfStoreRow(keep) : -1;
+        current_ = row >= 0 ? row : (order_.empty() ? -1 : 0);
+        notifyReset();
+        notifyCurrent();
+        return true;
+    }
+    // As refresh: the row with the same key (or at the same place) stays current.
+    QVariant key;
+    const int keyColumn = fieldIndex(keyField_);
+    if (keepRow && current_ >= 0 && keyColumn >= 0)
+        key = value(current_, keyColumn);
+    const int oldRow = current_;
+    const bool wasOpen = isOpen();
+    stopSort();
+    if (state_ == DatasetState::Edit || state_ == DatasetState::Insert)
+        cancel();
+    macros_ = job.query.macros;
+    params_ = job.query.params;
+    buffer_.clear();
+    modified_.clear();
+    install(job.fetched);
+    disableControls();
+    if (keepRow && !(key.isValid() && locate(keyField_, key)) && !order_.empty())
+        current_ = std::clamp(oldRow, 0, rowCount() - 1);
+    enableControls();
+    if (!wasOpen)
+        notifyState();
+    return true;
+}
+
+void Dataset::stopSort() {
+    if (!sorting_)
+        return;
+    Job* job = sorting_;
+    job->cancel();
+    job->finish(); // waits; clears sorting_
+    job->dataset_ = nullptr;
+}
+
+int Dataset::storeRow(int row) const {
+    if (row < 0 || row >= rowCount())
+        throw TessarelError(QString("Datenmenge %1: Zeile %2 gibt es nicht.").arg(name_).arg(row));
+    return order_[row];
 }
 
 QStringList Dataset::fieldNames() const {
@@ -347,12 +608,7 @@ QVariant Dataset::storeValue(int storeRow, int column) const {
 int Dataset::rowOfStoreRow(int storeRow) const {
     if (!store_ || storeRow < 0 || storeRow >= store_->rows())
         return -1;
-    if (visibleIndex_.empty()) {
-        visibleIndex_.assign(std::size_t(store_->rows()), -1);
-        for (int row = 0; row < int(order_.size()); ++row)
-            visibleIndex_[std::size_t(order_[row])] = row;
-    }
-    return visibleIndex_[std::size_t(storeRow)];
+    return order_.rowOf(storeRow);
 }
 
 QVariant Dataset::field(int column) const {
@@ -492,21 +748,33 @@ void Dataset::post() {
     for (int c = 0; c < fieldCount(); ++c)
         buffer_[c] = coerce(columns_[c], buffer_[c]);
     writeRow();
-    dropIndexes();
+    stopSort();
     if (state_ == DatasetState::Insert) {
         const int s = store_->appendRow(buffer_);
         gone_.push_back(false);
+        order_.storeGrew(store_->rows());
+        keyIndexAdd(s);
         const bool visible = !rowFilter_ || rowFilter_(*this, s);
         if (visible) {
-            order_.push_back(s);
+            // A posted row goes last, whatever the order: the next sort puts it in place.
+            order_.insert(rowCount(), s);
             current_ = rowCount() - 1;
+            sortedByKeys_ = sortedByKeys_ && sortKeys().empty();
         }
         setState(DatasetState::Browse);
         if (visible && !disabled_)
             for (auto* o : observers_)
                 o->rowInserted(*this, current_);
     } else {
-        store_->setRow(order_[current_], buffer_);
+        const int s = order_[current_];
+        const int keyColumn = fieldIndex(keyField_);
+        const auto kind = keyColumn >= 0 ? store_->kind(s, keyColumn) : Store::Null;
+        const bool keyed = kind == Store::Int || kind == Store::Real;
+        // Out of the key index under its old key before the row changes, in again after.
+        if (keyed)
+            keyIndexRemove(s, store_->integerAt(s, keyColumn));
+        store_->setRow(s, buffer_);
+        keyIndexAdd(s);
         setState(DatasetState::Browse);
         if (!disabled_)
             for (auto* o : observers_)
@@ -551,8 +819,7 @@ void Dataset::deleteRow() {
     if (!disabled_)
         for (auto* o : observers_)
             o->rowAboutToBeRemoved(*this, removed);
-    order_.erase(order_.begin() + removed);
-    dropIndexes();
+    order_.erase(removed);
     if (!disabled_)
         for (auto* o : observers_)
             o->rowRemoved(*this, removed);
@@ -589,8 +856,11 @@ bool Dataset::locate(const QString& fieldName, const QVariant& wanted, bool case
 }
 
 void Dataset::setIndexFieldNames(const QString& fields) {
+    stopSort();
+    // Rows read (or sorted on a worker thread) in this order already stay as they are.
+    const bool same = isOpen() && sortedByKeys_ && sortKeysOf(fields, columns_) == sortKeys();
     indexFieldNames_ = fields;
-    if (!isOpen())
+    if (!isOpen() || same)
         return;
     const int keep = current_ >= 0 ? order_[current_] : -1;
     rebuildOrder();
@@ -601,6 +871,7 @@ void Dataset::setIndexFieldNames(const QString& fields) {
 }
 
 void Dataset::setRowFilter(std::function<bool(const Dataset&, int)> filter) {
+    stopSort();
     rowFilter_ = std::move(filter);
     if (!isOpen())
         return;
@@ -616,21 +887,28 @@ void Dataset::setRowFilter(std::function<bool(const Dataset&, int)> filter) {
 }
 
 void Dataset::rebuildOrder() {
-    dropIndexes();
-    order_.clear();
     const int n = store_ ? store_->rows() : 0;
-    order_.reserve(n);
+    std::vector<int> rows;
+    rows.reserve(std::size_t(n));
     for (int s = 0; s < n; ++s)
         if (!gone_[std::size_t(s)] && (!rowFilter_ || rowFilter_(*this, s)))
-            order_.push_back(s);
-    sortOrder();
+            rows.push_back(s);
+    const std::vector<SortKey> keys = sortKeys();
+    if (!keys.empty())
+        sortStoreRows(*store_, rows, keys, {});
+    order_.assign(rows, n);
+    sortedByKeys_ = true;
 }
 
-std::vector<Dataset::SortKey> Dataset::sortKeys() const {
+std::vector<Dataset::SortKey> Dataset::sortKeysOf(const QString& fields,
+                                                  const std::vector<Column>& columns) {
     std::vector<SortKey> keys;
-    for (const QString& part : indexFieldNames_.split(';', Qt::SkipEmptyParts)) {
+    for (const QString& part : fields.split(';', Qt::SkipEmptyParts)) {
         const QStringList words = part.simplified().split(' ');
-        const int column = fieldIndex(words.value(0));
+        int column = -1;
+        for (int i = 0; i < int(columns.size()) && column < 0; ++i)
+            if (columns[std::size_t(i)].name.compare(words.value(0), Qt::CaseInsensitive) == 0)
+                column = i;
         if (column < 0)
             continue;
         SortKey k{column, false, false};
@@ -644,23 +922,38 @@ std::vector<Dataset::SortKey> Dataset::sortKeys() const {
     return keys;
 }
 
-bool Dataset::storeRowLess(int a, int b, const std::vector<SortKey>& keys) const {
+std::vector<Dataset::SortKey> Dataset::sortKeys() const {
+    return sortKeysOf(indexFieldNames_, columns_);
+}
+
+bool Dataset::rowLess(const Store& store, int a, int b, const std::vector<SortKey>& keys) {
     for (const SortKey& k : keys) {
-        const int r = store_->compare(a, b, k.column, k.caseInsensitive);
+        const int r = store.compare(a, b, k.column, k.caseInsensitive);
         if (r != 0)
             return k.desc ? r > 0 : r < 0;
     }
     return a < b;
 }
 
-void Dataset::sortOrder() {
-    const std::vector<SortKey> keys = sortKeys();
-    if (keys.empty()) {
-        if (!std::is_sorted(order_.begin(), order_.end()))
-            std::sort(order_.begin(), order_.end());
+bool Dataset::storeRowLess(int a, int b, const std::vector<SortKey>& keys) const {
+    return rowLess(*store_, a, b, keys);
+}
+
+void Dataset::sortStoreRows(const Store& store, std::vector<int>& rows,
+                            const std::vector<SortKey>& keys,
+                            const std::function<bool()>& cancelled) {
+    if (!cancelled) {
+        std::sort(rows.begin(), rows.end(),
+                  [&](int a, int b) { return rowLess(store, a, b, keys); });
         return;
     }
-    std::sort(order_.begin(), order_.end(), [&](int a, int b) { return storeRowLess(a, b, keys); });
+    // A cancelled sort is left by an exception from the comparison, looked at now and then.
+    unsigned calls = 0;
+    std::sort(rows.begin(), rows.end(), [&](int a, int b) {
+        if ((++calls & 0xfff) == 0 && cancelled())
+            throw SortCancelled{};
+        return rowLess(store, a, b, keys);
+    });
 }
 
 void Dataset::addObserver(DatasetObserver* observer) {
@@ -706,14 +999,13 @@ void Dataset::setState(DatasetState state) {
 }
 
 std::size_t Dataset::memoryUsage() const {
-    return (store_ ? store_->memory() : 0) + order_.capacity() * sizeof(int);
+    return (store_ ? store_->memory() : 0) + order_.memory();
 }
 
 void Dataset::dropIndexes() {
     keyIndex_.clear();
     keyIndex_.shrink_to_fit();
-    visibleIndex_.clear();
-    visibleIndex_.shrink_to_fit();
+    keyIndexBuilt_ = false;
 }
 
 CellType Dataset::cellType(int row, int column) const {
@@ -792,12 +1084,13 @@ qint64 Dataset::keyOfRow(int row) const {
     return keyColumn < 0 || isNull(row, keyColumn) ? -1 : integerValue(row, keyColumn);
 }
 
-int Dataset::storeRowOfKey(qint64 id) const {
+int Dataset::storeRowOfKey(qint64 id, bool visible) const {
     const int keyColumn = fieldIndex(keyField_);
     if (!store_ || keyColumn < 0)
         return -1;
     auto keyOf = [&](int s) { return store_->integerAt(s, keyColumn); };
-    if (keyIndex_.empty()) {
+    if (!keyIndexBuilt_) {
+        keyIndex_.clear();
         keyIndex_.reserve(std::size_t(store_->rows()));
         for (int s = 0; s < store_->rows(); ++s) {
             const auto kind = store_->kind(s, keyColumn);
@@ -809,14 +1102,44 @@ int Dataset::storeRowOfKey(qint64 id) const {
                             [&](int a, int b) { return keyOf(a) < keyOf(b); }))
             std::stable_sort(keyIndex_.begin(), keyIndex_.end(),
                              [&](int a, int b) { return keyOf(a) < keyOf(b); });
+        keyIndexBuilt_ = true;
     }
     auto it = std::lower_bound(keyIndex_.begin(), keyIndex_.end(), id,
                                [&](int s, qint64 v) { return keyOf(s) < v; });
     // Rows filtered away may share nothing with visible ones; take the first visible match.
     for (; it != keyIndex_.end() && keyOf(*it) == id; ++it)
-        if (rowOfStoreRow(*it) >= 0)
+        if (visible ? rowOfStoreRow(*it) >= 0 : !gone_[std::size_t(*it)])
             return *it;
     return -1;
+}
+
+void Dataset::keyIndexAdd(int storeRow) const {
+    const int keyColumn = fieldIndex(keyField_);
+    if (!keyIndexBuilt_ || keyColumn < 0)
+        return;
+    const auto kind = store_->kind(storeRow, keyColumn);
+    if (kind != Store::Int && kind != Store::Real)
+        return;
+    const qint64 key = store_->integerAt(storeRow, keyColumn);
+    // After the rows of the same key (a new row's key is mostly the largest: no move).
+    const auto at = std::upper_bound(keyIndex_.begin(), keyIndex_.end(), key, [&](qint64 v, int s) {
+        return v < store_->integerAt(s, keyColumn);
+    });
+    keyIndex_.insert(at, storeRow);
+}
+
+void Dataset::keyIndexRemove(int storeRow, qint64 key) const {
+    const int keyColumn = fieldIndex(keyField_);
+    if (!keyIndexBuilt_ || keyColumn < 0)
+        return;
+    auto it = std::lower_bound(keyIndex_.begin(), keyIndex_.end(), key, [&](int s, qint64 v) {
+        return store_->integerAt(s, keyColumn) < v;
+    });
+    for (; it != keyIndex_.end(); ++it)
+        if (*it == storeRow) {
+            keyIndex_.erase(it);
+            return;
+        }
 }
 
 int Dataset::rowOfKey(qint64 id) const {
@@ -876,19 +1199,29 @@ int Dataset::findRow(int column, const QString& text, bool contains, int from) c
         return contains ? value.toUpper().contains(upper)
                         : value.compare(text, Qt::CaseInsensitive) == 0;
     };
+    // Texts a column repeats (articles, names) are stored once: each is judged once.
+    std::unordered_map<const char*, bool> judged;
     for (int row = std::max(from, 0); row < rowCount(); ++row) {
         const int s = order_[row];
         switch (store_->kind(s, column)) {
         case Store::Text: {
             const std::string_view hay = store_->textAt(s, column);
             // Texts of plain ASCII compare byte by byte; anything else goes through Qt's
-            // case rules, since some letters beyond ASCII fold onto ASCII ones.
-            if (asciiNeedle && IsAscii(hay)) {
-                if (contains ? ContainsAscii(hay, needle) : EqualsAscii(hay, needle))
+            // case rules, since some letters beyond ASCII fold onto ASCII ones. An upper-case
+            // needle beyond ASCII is never part of an upper-cased ASCII text.
+            if (IsAscii(hay)) {
+                if (asciiNeedle
+                        ? (contains ? ContainsAscii(hay, needle) : EqualsAscii(hay, needle))
+                        : !contains &&
+                              matchText(QString::fromLatin1(hay.data(), qsizetype(hay.size()))))
                     return row;
-            } else if (matchText(QString::fromUtf8(hay.data(), qsizetype(hay.size())))) {
-                return row;
+                break;
             }
+            auto [at, added] = judged.try_emplace(hay.data(), false);
+            if (added)
+                at->second = matchText(QString::fromUtf8(hay.data(), qsizetype(hay.size())));
+            if (at->second)
+                return row;
             break;
         }
         case Store::Int:

@@ -3,6 +3,8 @@
 // with a current row, browse/edit/insert state, post to one updating table, client-side
 // sort order and row filter, and change notifications that windows' models listen to.
 
+#include "db/RowOrder.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -44,6 +46,20 @@ public:
     virtual void rowAboutToBeRemoved(Dataset&, int /*row*/) {}
 };
 
+// A read or sort of a dataset that runs on a worker thread (Dataset::startLoad and
+// startSort) while the window that asked for it stays responsive and may cancel it.
+class DatasetJob {
+public:
+    virtual ~DatasetJob() = default;
+    // True once the job has ended (done, failed or cancelled); waits at most ms for it.
+    virtual bool waitFor(int ms) = 0;
+    // Asks the job to stop; it ends soon after and changes nothing.
+    virtual void cancel() = 0;
+    // Rows read so far (a load) or the rows being ordered (a sort).
+    virtual qint64 rows() const = 0;
+    virtual bool isSort() const = 0;
+};
+
 // What a stored cell holds, read without building a QVariant.
 enum class CellType { Null, Integer, Real, Text, Blob };
 
@@ -81,6 +97,13 @@ public:
     void setKeyField(const QString& field) { keyField_ = field; }
     void setFieldType(const QString& field, FieldType type) { fieldTypes_[field.toUpper()] = type; }
 
+    // The macros and parameters the select runs with.
+    struct Query {
+        QHash<QString, QString> macros;
+        QHash<QString, QVariant> params;
+    };
+    Query query() const { return {macros_, params_}; }
+
     // --- open / close ----------------------------------------------------------------
     void open();
     void close();
@@ -92,6 +115,21 @@ public:
     // the order; a stored row no longer found disappears. Each change is announced row by
     // row, so a listing of a million rows shows a stored scan without being read again.
     void refreshRows(const std::vector<qint64>& ids);
+
+    // --- reading and ordering on a worker thread ------------------------------------------
+    // Starts reading the select under `query`, ordered by the index fields, on a worker
+    // thread with a read-only connection of its own. Where that connection could not see
+    // what this one sees (a transaction open, no file) the rows are read here, before the
+    // call returns. The dataset goes on showing what it showed until finishJob.
+    std::unique_ptr<DatasetJob> startLoad(const Query& query);
+    // Starts ordering the shown rows by `fields` (as setIndexFieldNames) on a worker thread.
+    // Until the job has ended or finishJob has taken it over, changing the dataset's rows
+    // first stops it.
+    std::unique_ptr<DatasetJob> startSort(const QString& fields);
+    // Takes over what an ended job made: the query and rows of a load (as open, or as
+    // refresh with keepRow), the order of a sort. False, with nothing changed, when the job
+    // was cancelled; a load's database error is thrown.
+    bool finishJob(DatasetJob& job, bool keepRow = false);
 
     // --- columns ---------------------------------------------------------------------
     int fieldCount() const { return int(columns_.size()); }
@@ -125,7 +163,7 @@ public:
     QVariant field(const QString& name) const;
     QVariant field(int column) const;
     // Stable identity of a visible row (survives sort and filter, not refresh).
-    int storeRow(int row) const { return order_.at(row); }
+    int storeRow(int row) const;
     int rowOfStoreRow(int storeRow) const;
     QVariant storeValue(int storeRow, int column) const;
 
@@ -199,19 +237,39 @@ private:
         FieldType type = FieldType::Auto;
     };
     class Store;
+    class Job;
+    struct Fetched;
     struct SortKey {
         int column;
         bool desc;
         bool caseInsensitive;
+        bool operator==(const SortKey&) const = default;
     };
 
     void checkOpen() const;
     void checkEditing() const;
     void rebuildOrder();
-    void sortOrder();
     std::vector<SortKey> sortKeys() const;
     // Order of two store rows under the sort keys, ties in the order of the select.
     bool storeRowLess(int a, int b, const std::vector<SortKey>& keys) const;
+    // The columns and rows of a select, read through `connection`.
+    static void fetch(Connection& connection, const QString& sql,
+                      const QHash<QString, QVariant>& params, const QString& updatingTable,
+                      const QHash<QString, FieldType>& fieldTypes, Fetched& into,
+                      const std::function<bool()>& cancelled);
+    // Takes over fetched rows as the open dataset's.
+    void install(Fetched& fetched);
+    // Order of two store rows of `store` under the sort keys, ties in the order of the select.
+    static bool rowLess(const Store& store, int a, int b, const std::vector<SortKey>& keys);
+    static std::vector<SortKey> sortKeysOf(const QString& fields,
+                                           const std::vector<Column>& columns);
+    // Orders `rows` (store rows) by `keys`; throws out of the sort once `cancelled` says so.
+    static void sortStoreRows(const Store& store, std::vector<int>& rows,
+                              const std::vector<SortKey>& keys,
+                              const std::function<bool()>& cancelled);
+    void stopSort();
+    void keyIndexAdd(int storeRow) const;
+    void keyIndexRemove(int storeRow, qint64 key) const;
     void notifyReset();
     void notifyCurrent();
     void notifyState();
@@ -219,7 +277,8 @@ private:
     QVariant coerce(const Column& column, const QVariant& value) const;
     void writeRow();
     void dropIndexes();
-    int storeRowOfKey(qint64 id) const;
+    // A store row holding key id: the first shown one (visible), else the first not deleted.
+    int storeRowOfKey(qint64 id, bool visible = true) const;
 
     QString name_;
     int tag_;
@@ -233,7 +292,7 @@ private:
 
     std::vector<Column> columns_;
     std::unique_ptr<Store> store_;
-    std::vector<int> order_; // visible rows -> store rows
+    RowOrder order_;         // visible rows -> store rows
     std::vector<bool> gone_; // store rows deleted since the select (never shown again)
     int current_ = -1;
     bool eof_ = false;
@@ -246,9 +305,12 @@ private:
     std::vector<DatasetObserver*> observers_;
     int disabled_ = 0;
 
-    // Built on first use and dropped whenever rows or their order change.
-    mutable std::vector<int> keyIndex_;     // store rows with a key, sorted by key
-    mutable std::vector<int> visibleIndex_; // store row -> visible row, -1 when filtered
+    // Store rows with a key, sorted by key: built on first use, then kept as rows come
+    // and change (a deleted row stays in it, marked in gone_).
+    mutable std::vector<int> keyIndex_;
+    mutable bool keyIndexBuilt_ = false;
+    Job* sorting_ = nullptr;   // a sort running on a worker thread over the store
+    bool sortedByKeys_ = true; // the shown rows stand in the order of the index fields
 };
 
 } // namespace tessarel

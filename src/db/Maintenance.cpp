@@ -7,6 +7,7 @@
 #include "base/SafeFile.h"
 #include "db/Journal.h"
 #include "db/StockIndexes.h"
+#include "db/StockTotals.h"
 #include "db/TDM.h"
 
 #include <QDir>
@@ -363,7 +364,13 @@ void RebuildTables(TDM& dm) {
     }
     // The recording went with the old tables.
     AttachJournal(dm.Connection);
-    CreateStockIndexes(dm.Connection);
+    {
+        // The rebuilt tables lost their triggers: the totals are made again with them.
+        Transaction transaction(dm.Connection);
+        CreateStockIndexes(dm.Connection);
+        EnsureStockTotals(dm.Connection);
+        transaction.commit();
+    }
     dm.ClearLagerausgangTemp();
     ShowMessageBox("Information", "Tabellen wurden neu erstellt", 0, mtInformation);
 }

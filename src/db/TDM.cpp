@@ -13,6 +13,7 @@
 #include "db/Maintenance.h"
 #include "db/Schema.h"
 #include "db/StockIndexes.h"
+#include "db/StockTotals.h"
 
 #include <QDir>
 #include <QFile>
@@ -176,7 +177,7 @@ void TDM::buildTemplates() {
         Fmt(schema::kSelectLagereingang,
             {"LAGER", "SPRENGMITTEL", "KATEGORIE", "LAGERVERWALTER", "LIEFERANT", "VERPACKUNG"});
     FSelectLager =
-        Fmt(schema::kSelectLager, {"LAGER", "SPRENGMITTEL", "KATEGORIE", "LAGERVERWALTER"});
+        Fmt(schema::kSelectLager, {"LAGERSUMME", "SPRENGMITTEL", "KATEGORIE", "LAGERVERWALTER"});
     const QString ausgang = Fmt(schema::kSelectLagerausgang,
                                 {"%s", "LAGER", "SPRENGMITTEL", "KATEGORIE", "LAGERVERWALTER",
                                  "LIEFERANT", "EMPFAENGER", "LAGERVERWALTER", "VERPACKUNG"});
@@ -377,6 +378,7 @@ void TDM::DataModuleCreate(const QStringList& arguments) {
                                                "EMPFAENGER", "LAGER", "AUSGANG"});
             CreateTables(arguments);
             CreateStockIndexes(Connection);
+            EnsureStockTotals(Connection);
             for (const char* table : {"LAGER", "AUSGANG", "SPRENGMITTEL", "KATEGORIE", "VERPACKUNG",
                                       "LAGERVERWALTER", "LIEFERANT", "EMPFAENGER", "VERPACKUNG"})
                 SetLastNumber(table);

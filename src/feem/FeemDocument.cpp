@@ -622,10 +622,22 @@ void Tidy(pugi::xml_node root) {
     }
 }
 
-struct ByteWriter : pugi::xml_writer {
+// Collects what pugixml writes, each line ending in CR LF as the files always have.
+struct CrLfWriter : pugi::xml_writer {
     QByteArray bytes;
     void write(const void* data, size_t size) override {
-        bytes.append(static_cast<const char*>(data), qsizetype(size));
+        const char* p = static_cast<const char*>(data);
+        const char* const end = p + size;
+        while (p < end) {
+            const auto* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+            if (!nl) {
+                bytes.append(p, qsizetype(end - p));
+                return;
+            }
+            bytes.append(p, qsizetype(nl - p));
+            bytes.append("\r\n", 2);
+            p = nl + 1;
+        }
     }
 };
 
@@ -636,21 +648,16 @@ QByteArray ShipmentText(FeemDocument& document) {
     if (!root)
         throw TessarelError(QStringLiteral("Die Lieferdatei hat kein Element Shipment."));
     Tidy(root);
-    pugi::xml_document out;
-    pugi::xml_node decl = out.append_child(pugi::node_declaration);
+    // The declaration of our own, then the root as it stands: what a document holding the
+    // two would write, without copying a tree of a hundred thousand units into one.
+    pugi::xml_document head;
+    pugi::xml_node decl = head.append_child(pugi::node_declaration);
     decl.append_attribute("version") = "1.0";
     decl.append_attribute("encoding") = "utf-8";
-    out.append_copy(root);
-    ByteWriter writer;
-    out.save(writer, "  ", pugi::format_indent | pugi::format_write_bom, pugi::encoding_utf8);
-    QByteArray crlf;
-    crlf.reserve(writer.bytes.size() + writer.bytes.size() / 20);
-    for (char c : std::as_const(writer.bytes)) {
-        if (c == '\n')
-            crlf.append('\r');
-        crlf.append(c);
-    }
-    return crlf;
+    CrLfWriter writer;
+    head.save(writer, "  ", pugi::format_indent | pugi::format_write_bom, pugi::encoding_utf8);
+    root.print(writer, "  ", pugi::format_indent, pugi::encoding_utf8);
+    return writer.bytes;
 }
 
 void SaveShipment(FeemDocument& document, const QString& fileName) {

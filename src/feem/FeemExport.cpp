@@ -15,9 +15,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSet>
+
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
 
 namespace tessarel {
 
@@ -58,12 +64,58 @@ struct FeedLine {
     int count = 0;
 };
 
+// A package (or the loose units) of the file: its element, and the element whose text is
+// the count of its units, written at the end.
 struct FeedUnit {
-    QString psn, uid;
-    bool loose = false;
-    std::vector<std::pair<QString, QString>> items; // code, SID
-    QSet<QString> itemKeys;
+    pugi::xml_node items, quantity;
+    int count = 0;
 };
+
+// A text column of the current row as the statement holds it (UTF-8), without a copy.
+std::string_view ColumnBytes(const Statement& s, int column) {
+    sqlite3_stmt* h = s.handle();
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(h, column));
+    return p ? std::string_view(p, std::size_t(sqlite3_column_bytes(h, column)))
+             : std::string_view();
+}
+
+bool IsAscii(std::string_view v) {
+    for (const char c : v)
+        if (static_cast<unsigned char>(c) & 0x80)
+            return false;
+    return true;
+}
+
+// An amount column in whole 1/10000 units, as AmountFromStored reads it, without a QVariant
+// for the numbers the ledger holds.
+std::optional<Amount> StoredAmount(const Statement& s, int column) {
+    sqlite3_stmt* h = s.handle();
+    switch (sqlite3_column_type(h, column)) {
+    case SQLITE_NULL:
+        return std::nullopt;
+    case SQLITE_INTEGER:
+        return sqlite3_column_int64(h, column) * kAmountScale;
+    case SQLITE_FLOAT: {
+        const double d = sqlite3_column_double(h, column);
+        if (!std::isfinite(d) || std::fabs(d) > 1e14)
+            return std::nullopt;
+        return Amount(std::llround(d * double(kAmountScale)));
+    }
+    default:
+        return AmountFromStored(s.value(column));
+    }
+}
+
+// A code folded as the lines and units compare codes: ASCII by bytes, anything else
+// through Qt's case folding.
+void FoldedInto(std::string_view code, std::string& out) {
+    if (IsAscii(code)) {
+        for (const char c : code)
+            out += c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+        return;
+    }
+    out += QString::fromUtf8(code.data(), qsizetype(code.size())).toCaseFolded().toStdString();
+}
 
 pugi::xml_node AppendText(pugi::xml_node parent, const char* name, const QString& value) {
     pugi::xml_node n = parent.append_child(name);
@@ -223,90 +275,6 @@ bool CheckFeedCodes(TDM& dm, TAdressRec& sender, TAdressRec& receiver, FeedQuest
 }
 
 FeemDocument SelectedRowsToXMLFeed(TDM& dm, const FeedParties& parties, const FeedHeader& header) {
-    const TAdressRec& sender = parties.sender;
-    const TAdressRec& receiver = parties.receiver;
-    std::vector<FeedLine> lines;
-    QHash<QString, int> lineIndex;
-    std::vector<FeedUnit> units;
-    QHash<QString, int> unitIndex;
-    Statement rows(dm.Connection,
-                   "SELECT we.PRODUKTCODE, sm.HERSTELLERCODE, sm.ARTIKEL, sm.MASSEINHEIT, "
-                   "we.PRODUKTIONS_DATUM, sm.UNNUMMER, sm.RISIKOIDENTIFIKATION, "
-                   "vp.VERPACKUNGSCODE, ka.KATEGORIE, ka.EINHEIT, sm.NEM, wa.AUSGANG_NEM, "
-                   "sm.MENGE FROM AUSGANG wa "
-                   "JOIN LAGER we ON we.ID = wa.ID_LAGEREINGANG "
-                   "JOIN SPRENGMITTEL sm ON sm.ID = we.ID_SPRENGMITTEL JOIN KATEGORIE ka ON "
-                   "ka.ID = sm.ID_KATEGORIE LEFT JOIN VERPACKUNG vp ON vp.ID = we.ID_VERPACKUNG "
-                   "WHERE wa.ID BETWEEN ?1 AND ?2 ORDER BY wa.ID ASC");
-    QString lastLineKey, lastPack;
-    int lastLine = -1, lastUnit = -1;
-    for (const auto& [from, to] : parties.runs) {
-        rows.bind(1, from).bind(2, to);
-        while (rows.step()) {
-            const QString code = rows.text(0);
-            // Compared in whole 1/10000 units: a part of a unit cannot be written.
-            const Amount nem = AmountFromStored(rows.value(10)).value_or(0);
-            if (AmountFromStored(rows.value(11)).value_or(-1) != nem)
-                throw TessarelError(PartialText(code));
-            // A file names a unit by the five characters of its site and the UID after them;
-            // a code stored shorter (some scans normalise to the site alone) has no UID, and
-            // no reader takes such a file back.
-            if (code.size() <= 5)
-                throw TessarelError(ExportRefusal(
-                    QStringLiteral("%1 ist kein vollständiger Produktcode (5 Zeichen Standort "
-                                   "und die UID) und kann nicht in eine Lieferdatei.")
-                        .arg(code)));
-            // PSN and NEM belong to the key: a reader ties each unit to its line by PSN and
-            // SID, and books the line's NEW for every unit.
-            const QString rawKey =
-                Key({code.left(5), rows.text(1), rows.text(2), QString::number(nem), rows.text(4)});
-            if (rawKey != lastLineKey) { // issues of one line mostly follow each other
-                auto li = lineIndex.constFind(rawKey);
-                if (li == lineIndex.constEnd()) {
-                    QString unit = TrimControls(rows.text(3));
-                    if (unit.isEmpty())
-                        unit = UnitByCategory(rows.text(9), rows.text(8));
-                    const QString length =
-                        unit == QLatin1String("MTR")
-                            ? FeemAmountText(AmountFromStored(rows.value(12)).value_or(0))
-                            : QString();
-                    lines.push_back(
-                        {code.left(5), rows.text(1), rows.text(2), FeemAmountText(nem), unit,
-                         rows.text(4), rows.text(5), rows.text(6), length,
-                         QStringLiteral("S%1").arg(lines.size() + 1, 5, 10, QChar(u'0')), 0});
-                    li = lineIndex.insert(rawKey, int(lines.size() - 1));
-                }
-                lastLine = *li;
-                lastLineKey = rawKey;
-            }
-            FeedLine& l = lines[size_t(lastLine)];
-            ++l.count;
-
-            const QString pack = TrimControls(rows.text(7));
-            if (lastUnit < 0 || pack != lastPack) {
-                const QString unitKey = pack.toCaseFolded();
-                auto ui = unitIndex.constFind(unitKey);
-                if (ui == unitIndex.constEnd()) {
-                    FeedUnit u;
-                    u.loose = pack.isEmpty();
-                    u.psn = u.loose ? QStringLiteral("XX") : pack.left(5);
-                    u.uid = u.loose ? QString() : pack.mid(5, 255);
-                    ui = unitIndex.insert(unitKey, int(units.size()));
-                    units.push_back(std::move(u));
-                }
-                lastUnit = *ui;
-                lastPack = pack;
-            }
-            FeedUnit& u = units[size_t(lastUnit)];
-            const QString itemKey = code.toCaseFolded();
-            if (!u.itemKeys.contains(itemKey)) {
-                u.itemKeys.insert(itemKey);
-                u.items.emplace_back(code, l.sid);
-            }
-        }
-        rows.reset();
-    }
-
     FeemDocument doc = NewShipment();
     pugi::xml_node s = doc.Shipment().node();
     s.append_attribute("FileVersion") = "1.0";
@@ -318,9 +286,125 @@ FeemDocument SelectedRowsToXMLFeed(TDM& dm, const FeedParties& parties, const Fe
     AppendText(s, "MessageType", QStringLiteral("Shipment"));
     AppendText(s, "DeliveryNoteNumber", header.deliveryNote);
     AppendText(s, "ExpectedDeliveryDate", header.date);
-    AppendAddress(s, "Sender", sender);
-    AppendAddress(s, "Receiver", receiver);
+    AppendAddress(s, "Sender", parties.sender);
+    AppendAddress(s, "Receiver", parties.receiver);
+    // The lines are written once all rows are counted; the packages and their units go into
+    // the tree as the rows come.
     pugi::xml_node summary = s.append_child("SummaryItems");
+    pugi::xml_node packages = s.append_child("Units");
+
+    std::vector<FeedLine> lines;
+    std::vector<std::string> sids; // each line's SID as the attribute takes it
+    QHash<QString, int> lineIndex;
+    std::vector<FeedUnit> units;
+    QHash<QString, int> unitIndex;
+    // Codes already in a package, folded, after the package's index: a unit issued twice
+    // (or under codes differing in case) is written once.
+    std::unordered_set<std::string> written;
+    Statement rows(dm.Connection,
+                   "SELECT we.PRODUKTCODE, sm.HERSTELLERCODE, sm.ARTIKEL, sm.MASSEINHEIT, "
+                   "we.PRODUKTIONS_DATUM, sm.UNNUMMER, sm.RISIKOIDENTIFIKATION, "
+                   "vp.VERPACKUNGSCODE, ka.KATEGORIE, ka.EINHEIT, sm.NEM, wa.AUSGANG_NEM, "
+                   "sm.MENGE FROM AUSGANG wa "
+                   "JOIN LAGER we ON we.ID = wa.ID_LAGEREINGANG "
+                   "JOIN SPRENGMITTEL sm ON sm.ID = we.ID_SPRENGMITTEL JOIN KATEGORIE ka ON "
+                   "ka.ID = sm.ID_KATEGORIE LEFT JOIN VERPACKUNG vp ON vp.ID = we.ID_VERPACKUNG "
+                   "WHERE wa.ID BETWEEN ?1 AND ?2 ORDER BY wa.ID ASC");
+    // Consecutive rows mostly share their line and package: their stored bytes are compared
+    // first, and only a change is looked up ignoring case.
+    std::string lastLineBytes, lineBytes, lastPackBytes, itemKey;
+    int lastLine = -1, lastUnit = -1;
+    for (const auto& [from, to] : parties.runs) {
+        rows.bind(1, from).bind(2, to);
+        while (rows.step()) {
+            const std::string_view code = ColumnBytes(rows, 0);
+            // Compared in whole 1/10000 units: a part of a unit cannot be written.
+            const Amount nem = StoredAmount(rows, 10).value_or(0);
+            if (StoredAmount(rows, 11).value_or(-1) != nem)
+                throw TessarelError(PartialText(rows.text(0)));
+            // A file names a unit by the five characters of its site and the UID after them;
+            // a code stored shorter (some scans normalise to the site alone) has no UID, and
+            // no reader takes such a file back. Five characters are at most 20 bytes.
+            if (code.size() <= 20 && rows.text(0).size() <= 5)
+                throw TessarelError(ExportRefusal(
+                    QStringLiteral("%1 ist kein vollständiger Produktcode (5 Zeichen Standort "
+                                   "und die UID) und kann nicht in eine Lieferdatei.")
+                        .arg(rows.text(0))));
+            // PSN and NEM belong to the key: a reader ties each unit to its line by PSN and
+            // SID, and books the line's NEW for every unit.
+            const bool asciiCode = IsAscii(code);
+            lineBytes.assign(asciiCode ? code.substr(0, 5) : code);
+            for (const int column : {1, 2, 4})
+                (lineBytes += '\x1f') += ColumnBytes(rows, column);
+            (lineBytes += '\x1f') += std::to_string(nem);
+            if (lastLine < 0 || lineBytes != lastLineBytes) {
+                const QString text = rows.text(0);
+                const QString rawKey = Key(
+                    {text.left(5), rows.text(1), rows.text(2), QString::number(nem), rows.text(4)});
+                auto li = lineIndex.constFind(rawKey);
+                if (li == lineIndex.constEnd()) {
+                    QString unit = TrimControls(rows.text(3));
+                    if (unit.isEmpty())
+                        unit = UnitByCategory(rows.text(9), rows.text(8));
+                    const QString length =
+                        unit == QLatin1String("MTR")
+                            ? FeemAmountText(AmountFromStored(rows.value(12)).value_or(0))
+                            : QString();
+                    lines.push_back(
+                        {text.left(5), rows.text(1), rows.text(2), FeemAmountText(nem), unit,
+                         rows.text(4), rows.text(5), rows.text(6), length,
+                         QStringLiteral("S%1").arg(lines.size() + 1, 5, 10, QChar(u'0')), 0});
+                    sids.push_back(lines.back().sid.toStdString());
+                    li = lineIndex.insert(rawKey, int(lines.size() - 1));
+                }
+                lastLine = *li;
+                lastLineBytes.swap(lineBytes);
+            }
+            FeedLine& l = lines[size_t(lastLine)];
+            ++l.count;
+
+            const std::string_view packBytes = ColumnBytes(rows, 7);
+            if (lastUnit < 0 || packBytes != lastPackBytes) {
+                const QString pack = TrimControls(rows.text(7));
+                const QString unitKey = pack.toCaseFolded();
+                auto ui = unitIndex.constFind(unitKey);
+                if (ui == unitIndex.constEnd()) {
+                    const bool loose = pack.isEmpty();
+                    pugi::xml_node unit = packages.append_child("Unit");
+                    unit.append_attribute("PSN") = loose ? "XX" : pack.left(5).toUtf8().constData();
+                    unit.append_attribute("UID") =
+                        loose ? "" : pack.mid(5, 255).toUtf8().constData();
+                    FeedUnit u;
+                    u.quantity = unit.append_child("ItemQuantity");
+                    u.items = unit.append_child("Items");
+                    ui = unitIndex.insert(unitKey, int(units.size()));
+                    units.push_back(u);
+                }
+                lastUnit = *ui;
+                lastPackBytes.assign(packBytes);
+            }
+            FeedUnit& u = units[size_t(lastUnit)];
+            itemKey.assign(std::to_string(lastUnit)) += '\x1f';
+            FoldedInto(code, itemKey);
+            if (!written.insert(itemKey).second)
+                continue;
+            ++u.count;
+            pugi::xml_node item = u.items.append_child("Item");
+            if (asciiCode) {
+                const std::size_t psn = std::min<std::size_t>(5, code.size());
+                item.append_attribute("PSN").set_value(code.data(), psn);
+                item.append_attribute("UID").set_value(code.data() + psn, code.size() - psn);
+            } else {
+                const QString text = rows.text(0);
+                item.append_attribute("PSN") = text.left(5).toUtf8().constData();
+                item.append_attribute("UID") = text.mid(5).toUtf8().constData();
+            }
+            const std::string& sid = sids[size_t(lastLine)];
+            item.append_attribute("SID").set_value(sid.data(), sid.size());
+        }
+        rows.reset();
+    }
+
     for (const FeedLine& l : lines) {
         pugi::xml_node item = summary.append_child("SummaryItem");
         item.append_attribute("PSN") = l.psn.toUtf8().constData();
@@ -336,20 +420,8 @@ FeemDocument SelectedRowsToXMLFeed(TDM& dm, const FeedParties& parties, const Fe
         AppendText(item, "UNNumber", l.un);
         AppendText(item, "RiskIdentification", l.risk);
     }
-    pugi::xml_node packages = s.append_child("Units");
-    for (const FeedUnit& u : units) {
-        pugi::xml_node unit = packages.append_child("Unit");
-        unit.append_attribute("PSN") = u.psn.toUtf8().constData();
-        unit.append_attribute("UID") = u.uid.toUtf8().constData();
-        AppendText(unit, "ItemQuantity", QString::number(u.items.size()));
-        pugi::xml_node items = unit.append_child("Items");
-        for (const auto& [code, sid] : u.items) {
-            pugi::xml_node item = items.append_child("Item");
-            item.append_attribute("PSN") = code.left(5).toUtf8().constData();
-            item.append_attribute("UID") = code.mid(5).toUtf8().constData();
-            item.append_attribute("SID") = sid.toUtf8().constData();
-        }
-    }
+    for (const FeedUnit& u : units)
+        u.quantity.text().set(u.count);
     return doc;
 }
 

@@ -7,7 +7,7 @@ namespace tessarel {
 
 namespace {
 
-const char* const kGroupByArticle = "GROUP BY +we.ID_SPRENGMITTEL";
+const char* const kGroupByArticle = "GROUP BY bs.ID_SPRENGMITTEL";
 
 void CheckRange(int value, int low, int high, const char* what) {
     if (value < low || value > high)
@@ -40,9 +40,10 @@ LagerView LagerViewOf(tDatasetType kind, int view, int store, int packageId) {
         return v;
     case tdsLager:
         CheckRange(store, kAllStores, kLastStore, "Lager");
+        // Totals rows of articles whose units all went out stay (with nothing in them).
         v.where = store == kAllStores
-                      ? QStringLiteral("WHERE LAGER_NEM>0")
-                      : QStringLiteral("WHERE LAGER_NEM>0 AND lv.LAGER=%1").arg(store);
+                      ? QStringLiteral("WHERE bs.ANZAHL>0")
+                      : QStringLiteral("WHERE bs.ANZAHL>0 AND lv.LAGER=%1").arg(store);
         v.groupBy = QString::fromLatin1(kGroupByArticle);
         if (store != kAllStores)
             v.store = store;
@@ -73,6 +74,20 @@ void ApplyLagerView(Dataset& dataset, const LagerView& view) {
         dataset.setMacro("GROUPBY", view.groupBy);
     if (dataset.sql().contains(QLatin1String(":LAGER")))
         dataset.setParam("LAGER", view.store);
+}
+
+Dataset::Query LagerQuery(const Dataset& dataset, const LagerView& view) {
+    Dataset::Query query = dataset.query();
+    // What closing the data module's datasets clears, and what ApplyLagerView sets.
+    for (const char* macro : {"CALC", "WHERE", "GROUPBY"})
+        query.macros.remove(QString::fromLatin1(macro));
+    if (!view.where.isEmpty())
+        query.macros[QStringLiteral("WHERE")] = view.where;
+    if (!view.groupBy.isEmpty())
+        query.macros[QStringLiteral("GROUPBY")] = view.groupBy;
+    if (dataset.sql().contains(QLatin1String(":LAGER")))
+        query.params[QStringLiteral("LAGER")] = view.store;
+    return query;
 }
 
 QStringList LagerListColumns(tDatasetType kind) {

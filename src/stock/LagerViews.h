@@ -4,6 +4,7 @@
 // offers and whether rows can be marked. The listing window and `tessarel-cli list` open
 // their datasets through this one path, so both always show the same rows.
 
+#include "db/Dataset.h"
 #include "db/DatasetKind.h"
 
 #include <QString>
@@ -11,8 +12,6 @@
 #include <QVariant>
 
 namespace tessarel {
-
-class Dataset;
 
 // Receipts: in stock, used up, all. Issues: open, booked, all. Stock totals have one view.
 enum LagerViewIndex { kViewFirst = 0, kViewSecond = 1, kViewThird = 2 };
@@ -40,6 +39,10 @@ LagerView LagerViewOf(tDatasetType kind, int view, int store = kAllStores, int p
 // Closes the dataset (which empties its macros) and sets the view's macros and parameters;
 // opening is left to the caller.
 void ApplyLagerView(Dataset& dataset, const LagerView& view);
+
+// The macros and parameters ApplyLagerView gives the dataset, made without closing it: a
+// window reads the new view on a worker thread while it still shows the previous one.
+Dataset::Query LagerQuery(const Dataset& dataset, const LagerView& view);
 
 // The columns `tessarel-cli list` writes for a kind, in this order.
 QStringList LagerListColumns(tDatasetType kind);

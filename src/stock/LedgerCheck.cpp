@@ -2,6 +2,7 @@
 
 #include "base/Amount.h"
 #include "db/Connection.h"
+#include "db/StockTotals.h"
 
 #include <algorithm>
 #include <functional>
@@ -21,6 +22,26 @@ void Collect(Connection& connection, const QString& sql, const QString& type,
     Statement s(connection, sql);
     while (s.step())
         out.push_back({type, s.int64(0), detail(s)});
+}
+
+// The kept stock totals against a full pass over the receipts: one line per article and
+// storekeeper that differs, naming each differing value and what it should be.
+void CollectTotalsDrift(Connection& connection, std::vector<LedgerAnomaly>& out) {
+    for (const StockTotalsDrift& d : StockTotalsDrifts(connection)) {
+        QStringList parts{"ID_LAGERVERWALTER=" + d.right.storekeeper};
+        auto value = [&](const char* name, qint64 kept, qint64 right, bool amount) {
+            if (kept == right)
+                return;
+            auto text = [amount](qint64 v) { return amount ? AmountText(v) : QString::number(v); };
+            parts << QString("%1=%2 (richtig %3)").arg(name, text(kept), text(right));
+        };
+        value("ANZAHL", d.kept.units, d.right.units, false);
+        value("BESTAND", d.kept.whole, d.right.whole, false);
+        value("LOSE", d.kept.loose, d.right.loose, false);
+        value("LAGER_MENGE", d.kept.menge, d.right.menge, true);
+        value("LAGER_NEM", d.kept.nem, d.right.nem, true);
+        out.push_back({"TOTALS", d.right.article.toLongLong(), parts.join(' ')});
+    }
 }
 
 QString Pairs(const Statement& s, const QStringList& names, int first) {
@@ -96,6 +117,7 @@ std::vector<LedgerAnomaly> CheckLedger(Connection& connection) {
                 s, {"LAGER_MENGE", "AUSGANG_MENGE", "MENGE", "LAGER_NEM", "AUSGANG_NEM", "NEM"}, 1);
         },
         out);
+    CollectTotalsDrift(connection, out);
     return out;
 }
 

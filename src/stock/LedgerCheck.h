@@ -18,6 +18,8 @@ struct LedgerAnomaly {
     //               of an article that has both
     // UNBALANCED    a scanner receipt (no package) whose remaining plus issued amounts
     //               differ from its article's
+    // TOTALS        kept stock totals of an article (the ID) and storekeeper that differ
+    //               from a full pass over the receipts (detail: each value and the right one)
     QString type;
     qint64 id = 0; // the receipt's, for NEGATIVE on an issue amount the issue's
     QString detail;

@@ -246,20 +246,34 @@ void DBGrid::sortBy(const QString& field, bool clear) {
     Dataset* ds = dataset();
     if (!ds || !ds->isOpen())
         return;
-    if (clear || field == "*" || columnOfField(field) < 0) {
-        setSortMarker(QString(), SortMarker::None);
-        ds->setIndexFieldNames(QString());
-    } else {
+    QString markField;
+    SortMarker marker = SortMarker::None;
+    if (!(clear || field == "*" || columnOfField(field) < 0)) {
         const bool same = sortField_.compare(field, Qt::CaseInsensitive) == 0;
-        const SortMarker marker = same && sortMarker_ == SortMarker::Ascending
-                                      ? SortMarker::Descending
-                                      : SortMarker::Ascending;
-        setSortMarker(fieldOfColumn(columnOfField(field)), marker);
-        ds->setIndexFieldNames(SortOrderText({{sortField_, marker == SortMarker::Descending}}));
+        marker = same && sortMarker_ == SortMarker::Ascending ? SortMarker::Descending
+                                                              : SortMarker::Ascending;
+        markField = fieldOfColumn(columnOfField(field));
     }
+    const QString fields = markField.isEmpty()
+                               ? QString()
+                               : SortOrderText({{markField, marker == SortMarker::Descending}});
+    if (!applySort(*ds, fields)) {
+        showSortMarker(); // a cancelled sort leaves order and marker as they were
+        return;
+    }
+    setSortMarker(markField, marker);
     showSortMarker();
     ds->first();
     emit sorted();
+}
+
+bool DBGrid::applySort(Dataset& ds, const QString& fields) {
+    if (!jobWaiter_) {
+        ds.setIndexFieldNames(fields);
+        return true;
+    }
+    const std::unique_ptr<DatasetJob> job = ds.startSort(fields);
+    return jobWaiter_(*job) && ds.finishJob(*job);
 }
 
 bool DBGrid::restoreSortOrder(const QString& stored) {

@@ -10,11 +10,13 @@
 
 #include <QTableView>
 
+#include <functional>
 #include <memory>
 
 namespace tessarel {
 
 class Dataset;
+class DatasetJob;
 class DatasetModel;
 class IniFile;
 
@@ -73,6 +75,9 @@ public:
     // Title clicks sort by themselves unless switched off (the window then handles
     // titleClicked).
     void setSortOnTitleClick(bool on) { sortOnTitleClick_ = on; }
+    // Sorts run on a worker thread and the window waits for them through this (showing
+    // progress, offering to cancel: false); without one a sort runs here.
+    void setJobWaiter(std::function<bool(DatasetJob&)> waiter) { jobWaiter_ = std::move(waiter); }
 
     // --- marks ------------------------------------------------------------------------------
     // With multi-selection Ctrl+click toggles a row's mark, Shift+click marks a range and
@@ -103,6 +108,8 @@ private:
     void applyColumns();
     QString shownTitle(const GridColumn& column) const;
     void showSortMarker();
+    // Orders the dataset by fields; false when the sort was cancelled (nothing changed).
+    bool applySort(Dataset& ds, const QString& fields);
 
     std::unique_ptr<DatasetModel> model_;
     GridColumns columns_; // what setColumns asked for, re-applied after every model reset
@@ -114,6 +121,7 @@ private:
     bool sortOnTitleClick_ = true;
     bool multiSelect_ = false;
     bool syncing_ = false;
+    std::function<bool(DatasetJob&)> jobWaiter_;
 };
 
 } // namespace tessarel

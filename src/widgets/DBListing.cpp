@@ -13,12 +13,17 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -94,6 +99,7 @@ TFormDBListing::TFormDBListing(QWidget* owner, const QString& section, const QSt
                 DoSort(*grid_, field, modifiers & Qt::ControlModifier);
                 updateListActions();
             });
+    grid_->setJobWaiter([this](DatasetJob& job) { return waitForJob(job); });
 
     status_ = new QLabel(this);
     status_->setObjectName("DBStatusLabel");
@@ -103,6 +109,88 @@ TFormDBListing::TFormDBListing(QWidget* owner, const QString& section, const QSt
 }
 
 TFormDBListing::~TFormDBListing() = default;
+
+int& TFormDBListing::longJobMs() {
+    static int ms = 500;
+    return ms;
+}
+
+QWidget* TFormDBListing::buildJobProgress() {
+    progress_ = new QWidget(this);
+    progress_->setObjectName("panelProgress");
+    auto* row = new QHBoxLayout(progress_);
+    row->setContentsMargins(12, 8, 12, 0);
+    progressText_ = new QLabel(progress_);
+    progressText_->setObjectName("lblProgress");
+    progressBar_ = new QProgressBar(progress_);
+    progressBar_->setObjectName("pbProgress");
+    progressBar_->setRange(0, 0); // how many rows a select gives is known only at its end
+    progressBar_->setTextVisible(false);
+    auto* cancel = new QPushButton(QStringLiteral("&Abbrechen"), progress_);
+    cancel->setObjectName("btnCancelJob");
+    connect(cancel, &QPushButton::clicked, this, [this] { cancelJob(false); });
+    row->addWidget(progressText_);
+    row->addWidget(progressBar_, 1);
+    row->addWidget(cancel);
+    progress_->hide();
+    return progress_;
+}
+
+void TFormDBListing::showJobProgress() {
+    if (!job_)
+        return;
+    progressText_->setText(
+        job_->isSort()
+            ? QStringLiteral("Die Datensätze werden sortiert …")
+            : QStringLiteral("Datensätze gelesen: %1").arg(QLocale().toString(job_->rows())));
+}
+
+bool TFormDBListing::cancelJob(bool thenClose) {
+    if (!job_)
+        return false;
+    job_->cancel();
+    jobCancelled_ = true;
+    closeAfterJob_ = closeAfterJob_ || thenClose;
+    return true;
+}
+
+bool TFormDBListing::waitForJob(DatasetJob& job) {
+    if (job.waitFor(longJobMs()))
+        return true;
+    job_ = &job;
+    jobCancelled_ = false;
+    // The rows being read or sorted are not there yet: the window's other controls wait.
+    std::vector<QPointer<QWidget>> waiting;
+    for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (w != progress_ && w->isEnabled()) {
+            w->setEnabled(false);
+            waiting.emplace_back(w);
+        }
+    // Busy while it runs, as the action that started it may already be.
+    const bool wasBusy = ListBusy();
+    ListBusy() = true;
+    showJobProgress();
+    progress_->show();
+    QEventLoop loop;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        showJobProgress();
+        if (job.waitFor(0))
+            loop.quit();
+    });
+    poll.start(100);
+    loop.exec();
+    progress_->hide();
+    ListBusy() = wasBusy;
+    for (const QPointer<QWidget>& w : waiting)
+        if (w)
+            w->setEnabled(true);
+    job_ = nullptr;
+    const bool done = !jobCancelled_;
+    if (closeAfterJob_)
+        QTimer::singleShot(0, this, &TFormDBListing::reject);
+    return done;
+}
 
 DialogHeader* TFormDBListing::buildHeader(const QString& line, const QString& info, int picture) {
     auto* header = new DialogHeader(line, info, picture, QColor(0xea, 0xf1, 0xf8), this);
@@ -180,6 +268,7 @@ QHBoxLayout* TFormDBListing::assemble(QWidget* header, QWidget* aboveGrid, int g
         body->addWidget(aboveGrid);
     body->addWidget(grid_);
     layout->addLayout(body, 1);
+    layout->addWidget(buildJobProgress());
     layout->addLayout(bottom_);
 
     if (headerInfo_) {
@@ -210,8 +299,12 @@ void TFormDBListing::showRecordStatus() {
 
 bool TFormDBListing::restoreGridSettings() {
     const bool stored = grid_->restoreLayout(AppSettings(), settingsSection() + gridSection_);
-    grid_->restoreSortOrder(AppSettings().readString(settingsSection(), kIndexKey, QString()));
+    grid_->restoreSortOrder(storedSortOrder());
     return stored;
+}
+
+QString TFormDBListing::storedSortOrder() const {
+    return AppSettings().readString(settingsSection(), kIndexKey, QString());
 }
 
 void TFormDBListing::searchExecute() {
@@ -250,6 +343,8 @@ void TFormDBListing::finish() {
 }
 
 void TFormDBListing::reject() {
+    if (cancelJob(true))
+        return; // closes once the job has stopped
     if (ListBusy())
         return;
     finish();
@@ -257,7 +352,7 @@ void TFormDBListing::reject() {
 }
 
 void TFormDBListing::closeEvent(QCloseEvent* event) {
-    if (ListBusy()) {
+    if (cancelJob(true) || ListBusy()) {
         event->ignore();
         return;
     }

@@ -14,12 +14,14 @@ class QAction;
 class QHBoxLayout;
 class QKeySequence;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QToolButton;
 
 namespace tessarel {
 
 class Dataset;
+class DatasetJob;
 class DBGrid;
 class DialogHeader;
 
@@ -33,6 +35,10 @@ public:
     virtual void navigate(const QString& button) = 0;
 
     void reject() override;
+
+    // How long a read or sort of the listing's rows may take before the window shows its
+    // progress (half a second; tests shorten it).
+    static int& longJobMs();
 
 protected:
     // section: the window's section in the settings file; gridSection: the grid's
@@ -70,11 +76,21 @@ protected:
     // The layout of the last time (true when the settings held one) and its sort order; a
     // stale or garbled one is ignored.
     bool restoreGridSettings();
+    // The sort order kept for the next time, as stored (read before the rows are).
+    QString storedSortOrder() const;
     // Keeps the sort order and the layout for the next time, detaches the grid and closes
     // the dataset, leaving it in the order of its select for other windows (once only).
     // A listing's destructor calls it: detaching notifies the listing's own handlers.
     void finish();
     void closeEvent(QCloseEvent* event) override;
+
+    // Waits for a read or sort of the listing's rows (Dataset::startLoad, startSort). One
+    // that ends within longJobMs() is waited for as any other step; a longer one shows its
+    // progress and "Abbrechen" below the grid while the window stays responsive and its
+    // other controls wait. True when the job ended (take it over with finishJob), false
+    // when it was cancelled, also by closing the window (which then closes).
+    bool waitForJob(DatasetJob& job);
+    bool waitingForJob() const { return job_ != nullptr; }
 
     Dataset& listDataset_;
     DBGrid* grid_ = nullptr;
@@ -93,11 +109,21 @@ private:
     void searchExecute();
     void columnsExecute();
     void copyExecute();
+    QWidget* buildJobProgress();
+    void showJobProgress();
+    // Cancels the job waited for; true when there was one.
+    bool cancelJob(bool thenClose);
 
     QString gridSection_;
     QPushButton* done_ = nullptr;
     QHBoxLayout* bottom_ = nullptr;
     bool finished_ = false;
+    QWidget* progress_ = nullptr;
+    QLabel* progressText_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    DatasetJob* job_ = nullptr;
+    bool jobCancelled_ = false;
+    bool closeAfterJob_ = false;
 };
 
 } // namespace tessarel

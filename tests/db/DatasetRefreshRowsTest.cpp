@@ -4,6 +4,10 @@
 #include "base/Error.h"
 #include "support/DataModuleFixture.h"
 
+#include <QRandomGenerator>
+
+#include <algorithm>
+
 using namespace tessarel;
 using namespace tessarel::test;
 
@@ -124,4 +128,68 @@ TEST_F(DatasetRefreshRowsTest, NothingToFindChangesNothing) {
     in.setIndexFieldNames("PRODUKTCODE");
     EXPECT_EQ(in.rowCount(), 0);
     in.removeObserver(&recorder);
+}
+
+// After a long run of single-row changes, each shown by refreshRows alone, the listing holds
+// what a fresh reading of the same select holds, in the same order, and every key (kept up
+// to date, never rebuilt) finds its row.
+TEST_F(DatasetRefreshRowsTest, RowsAndKeysAfterManySingleRowChangesMatchAFreshReading) {
+    Dataset& in = dm->dsLagereingang;
+    // One transaction: the rows are what matters here, not thousands of syncs.
+    Transaction transaction(dm->Connection);
+    for (int id = 1; id <= 3000; ++id)
+        Receive(id, QString("DE0338%1").arg((id * 7919) % 100000, 6, 10, QChar('0')));
+    int next = 3001;
+    for (const char* order : {"PRODUKTCODE DESC", ""}) {
+        in.setMacro("WHERE", "WHERE we.LAGER_MENGE>0");
+        in.setIndexFieldNames(order);
+        in.open();
+        // Looked up once, so the index is kept from here on rather than built afresh.
+        ASSERT_GE(in.rowOfKey(1), 0);
+        QRandomGenerator rng(17);
+        for (int step = 0; step < 600; ++step) {
+            const int id = int(rng.bounded(next - 1)) + 1;
+            switch (rng.bounded(4)) {
+            case 0: // a new receipt
+                Receive(next, QString("DE0339%1").arg((next * 7919) % 1000000, 6, 10, QChar(u'0')));
+                in.refreshRows({next++});
+                break;
+            case 1: // used up: leaves the view
+                dm->Connection.exec(QString("UPDATE LAGER SET LAGER_MENGE=0 WHERE ID=%1").arg(id));
+                in.refreshRows({id});
+                break;
+            case 2: // returned: comes back
+                dm->Connection.exec(QString("UPDATE LAGER SET LAGER_MENGE=1 WHERE ID=%1").arg(id));
+                in.refreshRows({id});
+                break;
+            default: // deleted
+                dm->Connection.exec(QString("DELETE FROM LAGER WHERE ID=%1").arg(id));
+                in.refreshRows({id});
+                break;
+            }
+        }
+        Dataset fresh("fresh", 0, &dm->Connection);
+        fresh.setSQL(in.sql());
+        fresh.setMacro("WHERE", "WHERE we.LAGER_MENGE>0");
+        fresh.setIndexFieldNames(order);
+        fresh.open();
+        if (*order) {
+            EXPECT_EQ(Keys(in), Keys(fresh)) << order;
+        } else { // rows read again stand last, not at the place of the select
+            QList<qint64> a = Keys(in), b = Keys(fresh);
+            std::sort(a.begin(), a.end());
+            std::sort(b.begin(), b.end());
+            EXPECT_EQ(a, b);
+        }
+        for (qint64 id = 1; id < next; ++id) {
+            const int row = in.rowOfKey(id);
+            EXPECT_EQ(row >= 0, fresh.rowOfKey(id) >= 0) << "ID " << id;
+            if (row >= 0) {
+                EXPECT_EQ(in.keyOfRow(row), id);
+            }
+        }
+        for (int row = 0; row < in.rowCount(); ++row)
+            ASSERT_EQ(in.rowOfStoreRow(in.storeRow(row)), row);
+        in.close();
+    }
 }

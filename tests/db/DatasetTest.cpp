@@ -154,7 +154,7 @@ TEST_F(DatasetTest, PostOfAJoinedDatasetWritesOnlyItsTable) {
 TEST_F(DatasetTest, StockViewsReadFixedTypes) {
     AddStock();
     Dataset& ds = dm->dsLager;
-    ds.setMacro("GROUPBY", "GROUP BY we.ID_SPRENGMITTEL");
+    ds.setMacro("GROUPBY", "GROUP BY bs.ID_SPRENGMITTEL");
     ds.open();
     ASSERT_EQ(ds.rowCount(), 1);
     EXPECT_DOUBLE_EQ(ds.field("LAGER_NEM").toDouble(), 3.75);
@@ -306,4 +306,54 @@ TEST_F(DatasetTest, RemovalIsAnnouncedWhileTheRowCanBeRead) {
     ds.deleteRow();
     ds.removeObserver(&observer);
     EXPECT_EQ(observer.seen, "Eins");
+}
+
+// Reading and sorting on a worker thread give what open and setIndexFieldNames give, and
+// take over only in finishJob; a cancelled job changes nothing. Inside a transaction the
+// rows are read on this connection (a second one would not see them).
+TEST_F(DatasetTest, JobsOnAWorkerThreadTakeOverOnlyWhenFinished) {
+    AddStock();
+    Dataset& ds = dm->dsLagereingang;
+    ds.setMacro("WHERE", "WHERE we.ID=1");
+    ds.open();
+    Dataset::Query all = ds.query();
+    all.macros.remove("WHERE");
+    ds.setIndexFieldNames("PRODUKTCODE DESC");
+
+    std::unique_ptr<DatasetJob> cancelled = ds.startLoad(all);
+    cancelled->cancel();
+    EXPECT_TRUE(cancelled->waitFor(10000));
+    EXPECT_FALSE(ds.finishJob(*cancelled));
+    EXPECT_EQ(Column(ds, "ID"), QStringList{"1"});
+    EXPECT_EQ(ds.macro("WHERE"), "WHERE we.ID=1");
+
+    std::unique_ptr<DatasetJob> load = ds.startLoad(all);
+    EXPECT_FALSE(load->isSort());
+    EXPECT_EQ(Column(ds, "ID"), QStringList{"1"}) << "shown until taken over";
+    EXPECT_TRUE(load->waitFor(10000));
+    EXPECT_EQ(load->rows(), 2);
+    EXPECT_TRUE(ds.finishJob(*load));
+    EXPECT_EQ(Column(ds, "ID"), (QStringList{"2", "1"})) << "read in the index order";
+    EXPECT_EQ(ds.macro("WHERE"), QString());
+
+    std::unique_ptr<DatasetJob> sort = ds.startSort("ID");
+    sort->cancel();
+    EXPECT_FALSE(ds.finishJob(*sort));
+    EXPECT_EQ(ds.indexFieldNames(), "PRODUKTCODE DESC");
+    sort = ds.startSort("ID");
+    EXPECT_TRUE(sort->isSort());
+    EXPECT_TRUE(ds.finishJob(*sort));
+    EXPECT_EQ(Column(ds, "ID"), (QStringList{"1", "2"}));
+    EXPECT_EQ(ds.indexFieldNames(), "ID");
+    // Changing the rows stops a running sort first: the store is never changed under it.
+    sort = ds.startSort("PRODUKTCODE");
+    ds.refreshRows({1});
+    EXPECT_FALSE(ds.finishJob(*sort));
+
+    Transaction transaction(dm->Connection);
+    dm->Connection.exec("DELETE FROM LAGER WHERE ID=2");
+    load = ds.startLoad(all);
+    EXPECT_TRUE(load->waitFor(0)) << "read before startLoad returned";
+    EXPECT_TRUE(ds.finishJob(*load));
+    EXPECT_EQ(Column(ds, "ID"), QStringList{"1"});
 }

@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 
 namespace tessarel {
@@ -276,10 +277,55 @@ TFormDBLagerListing::TFormDBLagerListing(TDM& dm, tDatasetType kind, int package
     aExport_->setVisible(!package);
     btnPrintLager->setVisible(!package);
 
-    applyView();
-    OpenListDataset();
-    restoreSettings();
+    const LagerView v = LagerViewOf(FDatasetType, view_, store_, FID_Verpackung);
+    applyView(v);
+    // Read in the order of the last time, so that it is sorted once, with the rows.
+    if (!FDataset.isOpen())
+        FDataset.setIndexFieldNames(storedSortOrder());
+    try {
+        firstOpen_ = FDataset.startLoad(LagerQuery(FDataset, v));
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+    }
+    if (firstOpen_ && firstOpen_->waitFor(longJobMs()))
+        finishFirstOpen();
+    updateListActions();
     UpdateSelection();
+}
+
+void TFormDBLagerListing::showEvent(QShowEvent* event) {
+    TFormDBListing::showEvent(event);
+    // A first reading that takes longer goes on with the window shown, its progress in it.
+    if (firstOpen_)
+        QTimer::singleShot(0, this, [this] {
+            if (!firstOpen_ || waitingForJob())
+                return;
+            if (!waitForJob(*firstOpen_)) {
+                firstOpen_.reset();
+                reject(); // cancelled before there was anything to show
+                return;
+            }
+            finishFirstOpen();
+            updateListActions();
+            UpdateSelection();
+        });
+}
+
+void TFormDBLagerListing::finishFirstOpen() {
+    const std::unique_ptr<DatasetJob> job = std::move(firstOpen_);
+    try {
+        FDataset.disableControls();
+        const bool done = FDataset.finishJob(*job);
+        FDataset.enableControls();
+        if (!done)
+            return;
+        attachGrid();
+    } catch (const std::exception& e) {
+        FDataset.enableControls();
+        ShowErrorMessage(e);
+        return;
+    }
+    restoreSettings();
 }
 
 TFormDBLagerListing::~TFormDBLagerListing() {
@@ -344,10 +390,7 @@ QWidget* TFormDBLagerListing::buildStockHeader() {
     return header;
 }
 
-// The view's filter, navigator buttons and width, multi-selection and view-bound actions.
-void TFormDBLagerListing::applyView() {
-    const LagerView v = LagerViewOf(FDatasetType, view_, store_, FID_Verpackung);
-    ApplyLagerView(FDataset, v);
+void TFormDBLagerListing::applyView(const LagerView& v) {
     const std::pair<const char*, bool> buttons[] = {
         {"nbInsert", v.insert}, {"nbDelete", v.remove}, {"nbEdit", v.edit}};
     for (const auto& [name, on] : buttons)
@@ -366,39 +409,42 @@ void TFormDBLagerListing::applyView() {
     }
 }
 
-void TFormDBLagerListing::OpenListDataset() {
-    FDataset.disableControls();
+bool TFormDBLagerListing::showView(int view, int store) {
     try {
-        FDataset.close();
-        FDataset.open();
-        if (!grid_->dataset()) {
-            grid_->setDataset(&FDataset);
-            DatasetModel* model = grid_->datasetModel();
-            connect(model, &DatasetModel::currentRowChanged, this,
-                    &TFormDBLagerListing::showRecordStatus);
-            connect(model, qOverload<>(&DatasetModel::stateChanged), this,
-                    &TFormDBLagerListing::showRecordStatus);
-            connect(model, &DatasetModel::marksChanged, this,
-                    &TFormDBLagerListing::UpdateSelection);
-            for (auto signal :
-                 {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-                connect(model, signal, this, [this] {
-                    updateListActions();
-                    UpdateSelection();
-                });
-            connect(model, &QAbstractItemModel::modelReset, this, [this] {
-                updateListActions();
-                UpdateSelection();
-            });
-        }
+        const LagerView v = LagerViewOf(FDatasetType, view, store, FID_Verpackung);
+        const std::unique_ptr<DatasetJob> job = FDataset.startLoad(LagerQuery(FDataset, v));
+        if (!waitForJob(*job) || !FDataset.finishJob(*job))
+            return false;
+        view_ = view;
+        store_ = store;
+        applyView(v);
+        attachGrid();
     } catch (const std::exception& e) {
-        FDataset.enableControls();
-        updateListActions();
         ShowErrorMessage(e);
-        return;
+        return false;
     }
-    FDataset.enableControls();
     updateListActions();
+    return true;
+}
+
+void TFormDBLagerListing::attachGrid() {
+    if (grid_->dataset())
+        return;
+    grid_->setDataset(&FDataset);
+    DatasetModel* model = grid_->datasetModel();
+    connect(model, &DatasetModel::currentRowChanged, this, &TFormDBLagerListing::showRecordStatus);
+    connect(model, qOverload<>(&DatasetModel::stateChanged), this,
+            &TFormDBLagerListing::showRecordStatus);
+    connect(model, &DatasetModel::marksChanged, this, &TFormDBLagerListing::UpdateSelection);
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(model, signal, this, [this] {
+            updateListActions();
+            UpdateSelection();
+        });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        updateListActions();
+        UpdateSelection();
+    });
 }
 
 // The layout and sort order of the last time; a stale or garbled one is ignored and the
@@ -490,23 +536,18 @@ QString TFormDBLagerListing::recordInfo() const {
 void TFormDBLagerListing::viewChange(int index) {
     if (index == view_)
         return;
-    if (ListBusy() || !FDataset.isOpen()) {
-        // Nothing changes while another action runs: the tab goes back to the view shown.
+    bool shown = false;
+    if (!ListBusy() && FDataset.isOpen()) {
+        ListOperation operation(*grid_);
+        shown = showView(index, store_);
+        if (DatasetModel* model = grid_->datasetModel(); shown && model)
+            model->clearMarks();
+    }
+    if (!shown) {
+        // Nothing changed (another action runs, or the reading was cancelled): the tab goes
+        // back to the view shown.
         const QSignalBlocker block(tabs_);
         tabs_->setCurrentIndex(view_);
-        return;
-    }
-    {
-        ListOperation operation(*grid_);
-        view_ = index;
-        try {
-            applyView();
-        } catch (const std::exception& e) {
-            ShowErrorMessage(e);
-        }
-        OpenListDataset();
-        if (DatasetModel* model = grid_->datasetModel())
-            model->clearMarks();
     }
     UpdateSelection();
 }
@@ -514,17 +555,16 @@ void TFormDBLagerListing::viewChange(int index) {
 void TFormDBLagerListing::LagerClick(int tag) {
     if (FDatasetType != tdsLager || tag < kAllStores || tag > kLastStore || ListBusy())
         return;
-    aSelectLager_->setText(QString::fromLatin1(kStoreEntries[tag]));
-    aSelectLager_->setIconText(StoreButtonText(tag));
+    if (tag != store_) {
+        ListOperation operation(*grid_);
+        showView(view_, tag);
+    }
+    // The menu names the store shown, also when reading another was cancelled.
+    aSelectLager_->setText(QString::fromLatin1(kStoreEntries[store_]));
+    aSelectLager_->setIconText(StoreButtonText(store_));
     for (QAction* entry : popupLager_->actions())
         if (entry->isCheckable())
-            entry->setChecked(entry->data().toInt() == tag);
-    if (tag == store_)
-        return;
-    WaitCursor wait;
-    store_ = tag;
-    applyView();
-    OpenListDataset();
+            entry->setChecked(entry->data().toInt() == store_);
     UpdateSelection();
 }
 
@@ -747,8 +787,11 @@ void TFormDBLagerListing::refreshExecute() {
         return;
     try {
         ListOperation operation(*grid_);
-        if (FDataset.isOpen())
-            FDataset.refresh();
+        if (FDataset.isOpen()) {
+            const std::unique_ptr<DatasetJob> job = FDataset.startLoad(FDataset.query());
+            if (waitForJob(*job))
+                FDataset.finishJob(*job, true);
+        }
     } catch (const std::exception& e) {
         ShowErrorMessage(e);
     }

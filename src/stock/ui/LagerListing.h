@@ -11,6 +11,7 @@
 #include "widgets/DBListing.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -61,12 +62,21 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* buildStockHeader();
     QToolButton* headerButton(const char* name);
-    void applyView();
-    void OpenListDataset();
+    // The view's navigator buttons and width, multi-selection and view-bound actions.
+    void applyView(const LagerView& v);
+    // Reads the view (on a worker thread, see waitForJob) and shows it; false, with the
+    // previous view still shown, when the read was cancelled or failed (error shown).
+    bool showView(int view, int store);
+    // The grid on the dataset, once its rows are there for the first time.
+    void attachGrid();
+    // The first reading of the rows, started in the constructor and finished there or,
+    // when it takes longer, once the window is shown.
+    void finishFirstOpen();
     void restoreSettings();
     void updateListActions() override;
     QString recordInfo() const override;
@@ -117,6 +127,7 @@ private:
     int store_ = kAllStores;
     bool rangeMarking_ = false;
     WindowStockQuestions questions_;
+    std::unique_ptr<DatasetJob> firstOpen_;
 
     QLabel* lblSelcount_ = nullptr;
     QTabBar* tabs_ = nullptr;

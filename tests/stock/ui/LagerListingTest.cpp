@@ -5,6 +5,7 @@
 #include "stock/ui/LagerListing.h"
 
 #include "../../app/ui/DialogDriver.h"
+#include "base/AppPaths.h"
 #include "base/Guards.h"
 #include "base/SettingsFile.h"
 #include "stock/StockLedger.h"
@@ -13,6 +14,7 @@
 #include "stock/ui/EditTeilmenge.h"
 #include "stock/ui/ShowLagerausgang.h"
 #include "stock/ui/ShowVerlauf.h"
+#include "support/FileBytes.h"
 #include "widgets/AmountEdit.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DatasetModel.h"
@@ -23,10 +25,12 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -51,6 +55,7 @@ protected:
     }
     void TearDown() override {
         listing.reset();
+        TFormDBListing::longJobMs() = 500;
         ListBusy() = false;
         TFormDBLagerListing::printOrFeedExport = nullptr;
         StockLedgerTest::TearDown();
@@ -549,6 +554,54 @@ TEST_F(LagerListing, CtrlCCopiesTheCellUnderTheCursor) {
     QApplication::clipboard()->clear();
     QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), "DE0338000196207000002");
+}
+
+// A reading that takes long shows its progress in the window and can be cancelled: the
+// view shown before stays, the window is usable again and nothing was written; a first
+// reading cancelled closes the window it was opened for.
+TEST_F(LagerListing, ALongReadingCanBeCancelled) {
+    open(tdsLagereingang);
+    const QList<int> before = ids();
+    const QByteArray ledger = ReadBytes(Paths().databaseFile());
+    TFormDBListing::longJobMs() = 0; // every reading counts as long
+    bool progressShown = false;
+    QTimer::singleShot(0, listing.get(), [&] {
+        progressShown = child("panelProgress")->isVisible() && !listing->grid()->isEnabled();
+        QTest::mouseClick(child<QPushButton>("btnCancelJob"), Qt::LeftButton);
+    });
+    tab(kViewThird);
+    EXPECT_TRUE(progressShown);
+    EXPECT_EQ(listing->findChild<QTabBar*>()->currentIndex(), kViewFirst);
+    EXPECT_EQ(listing->view(), kViewFirst);
+    EXPECT_EQ(ds().macro("WHERE"), "WHERE LAGER_NEM>0");
+    EXPECT_EQ(ids(), before);
+    EXPECT_FALSE(child("panelProgress")->isVisible());
+    EXPECT_TRUE(listing->grid()->isEnabled());
+    EXPECT_FALSE(ListBusy());
+    EXPECT_EQ(ReadBytes(Paths().databaseFile()), ledger);
+
+    // Not cancelled, the reading ends with the new view.
+    tab(kViewThird);
+    EXPECT_EQ(listing->view(), kViewThird);
+    EXPECT_EQ(ids(), (QList<int>{1, 2, 3, 4, 5}));
+
+    listing.reset();
+    bool cancelled = false;
+    QTimer clicker; // runs inside the window's wait as well
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        auto* cancel = listing ? listing->findChild<QPushButton*>("btnCancelJob") : nullptr;
+        if (cancel && cancel->isVisible() && !cancelled) {
+            cancelled = true;
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        }
+    });
+    clicker.start(5);
+    open(tdsLagerausgang);
+    for (int i = 0; i < 200 && listing->isVisible(); ++i)
+        QTest::qWait(20);
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(listing->isVisible());
+    EXPECT_FALSE(dm->dsLagerausgang.isOpen());
 }
 
 } // namespace
