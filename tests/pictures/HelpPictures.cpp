@@ -107,7 +107,7 @@ protected:
         o.erlaubnisDatum = QDate(2025, 4, 1);
         o.erlaubnisAussteller = "Landesdirektion Sachsen";
         SaveOperatorIdentity(dm->Connection, o);
-        report::InstallMissingTemplates(Paths().reportsDir);
+        report::InstallTemplates(Paths().reportsDir);
         int n = 5321;
         const int articles[] = {1, 1, 1, 1, 2, 2, 3, 3, 3, 3, 1, 2};
         int k = 0;
