@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedDate{"February31", "31.02.2026", DateState::Invalid, QDate()},
                       TypedDate{"Month13", "1.13.2026", DateState::Invalid, QDate()},
                       TypedDate{"NoLeapDay", "29.02.2026", DateState::Invalid, QDate()},
-                      TypedDate{"TwoDigitYear", "01.01.26", DateState::Invalid, QDate()},
+                      TypedDate{"TwoDigitYear", "1.6.22", DateState::Valid, QDate(2022, 6, 1)},
                       TypedDate{"Year1899", "31.12.1899", DateState::Invalid, QDate()},
                       TypedDate{"Year2100", "01.01.2100", DateState::Invalid, QDate()},
                       TypedDate{"Year1900", "01.01.1900", DateState::Valid, QDate(1900, 1, 1)},

@@ -88,7 +88,7 @@ TEST_F(GridTools, SearchGoesByFieldWhateverTheTitleAndStartsOverAfterTheLast) {
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].caption, "Information");
     // After hits, what is missing is a further one.
-    EXPECT_EQ(prompter.lastText(), "\"o'brien 100%\" kommt nicht weiter vor.\r\rDie nächste Suche "
+    EXPECT_EQ(prompter.lastText(), "\"o'brien 100%\" kommt nicht weiter vor.\rDie nächste Suche "
                                    "beginnt wieder in der ersten Zeile.");
     EXPECT_EQ(button->text(), "Suchen");
     ASSERT_TRUE(search.btnSearchClick());

@@ -416,7 +416,7 @@ TEST_F(Options, PlaceAndSizeReachTheSettingsFileWhenTheDialogCloses) {
     EXPECT_EQ(onDisk.readInteger("FormEditEinstellung", "Height", -1), 480);
 
     open(); // comes back where it was left
-    EXPECT_EQ(dialog->pos(), at);
+    EXPECT_EQ(dialog->geometry().topLeft(), at);
     EXPECT_EQ(dialog->size(), QSize(600, 480));
 }
 

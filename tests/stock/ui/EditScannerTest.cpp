@@ -494,6 +494,8 @@ INSTANTIATE_TEST_SUITE_P(Labels, ScannerJunk,
 TEST_F(ScannerBlind, AChangedBoxEmptiesTheCodeFieldAndAltLettersNeverLandInIt) {
     dm->Connection.exec("INSERT INTO LIEFERANT VALUES (2, 'Werk Zwei', 'S', '2', 'O', "
                         "'Deutschland', '');");
+    form = std::make_unique<TFormEditScanner>(*dm, tdsLagereingang); // lists the new supplier
+    form->show();
     chooseAll();
     QTest::keyClicks(code(), "DE0338000196207000001");
     child<LookupComboBox>("dbeID_LIEFERANT")->selectId(2);
