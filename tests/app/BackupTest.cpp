@@ -64,7 +64,7 @@ std::map<QString, EntryInfo> ReadArchive(const QString& path) {
 struct CountingConnections {
     QStringList calls;
     BackupConnections hooks() {
-        return {[this] { calls << "close"; }, [this] { calls << "reopen"; }, {}};
+        return {[this] { calls << "close"; }, [this] { calls << "reopen"; }, {}, {}};
     }
 };
 
@@ -182,6 +182,7 @@ TEST_F(BackupEnd, FailingCloseStillReopens) {
     ZipProgress progress;
     BackupConnections hooks{[] { throw TessarelError("Datenbank belegt"); },
                             [this] { connections.calls << "reopen"; },
+                            {},
                             {}};
     EXPECT_FALSE(BackupDataFolder(out.path() + "/Sicherung.zip", progress, hooks));
     EXPECT_EQ(connections.calls, QStringList({"reopen"}));
@@ -192,8 +193,8 @@ TEST_F(BackupEnd, FailingCloseStillReopens) {
 TEST_F(BackupEnd, ReopenFailureIsToldAfterTheResultAndEndsTheProgram) {
     ZipProgress progress;
     int lost = 0;
-    BackupConnections hooks{[] {}, [] { throw TessarelError("Tessarel\r\rGesperrt"); },
-                            [&] { ++lost; }};
+    BackupConnections hooks{
+        [] {}, [] { throw TessarelError("Tessarel\r\rGesperrt"); }, [&] { ++lost; }, {}};
     EXPECT_TRUE(BackupDataFolder(out.path() + "/Sicherung.zip", progress, hooks));
     ASSERT_EQ(prompter.shown.size(), 2u);
     EXPECT_EQ(prompter.shown[0].caption, "Information");

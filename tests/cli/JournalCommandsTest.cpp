@@ -22,12 +22,14 @@ protected:
         setSubset(1);
         std::istringstream none;
         const cli::StockOutput quiet{[](const QString&) {}, [](const QString&) {}};
-        cli::RunReceive(*dm,
-                        {"--storekeeper", "1", "--supplier", "1", "--article", "7",
-                         "DE0338000196207000007"},
-                        none, quiet);
-        cli::RunIssue(*dm, {"--issuer", "1", "--recipient", "2", "DE0338000196207000007=100"},
-                      none, quiet);
+        cli::RunReceive(
+            *dm,
+            {"--storekeeper", "1", "--supplier", "1", "--article", "7", "DE0338000196207000007"},
+            none, quiet);
+        cli::RunIssue(
+            *dm,
+            {"--issuer", "1", "--recipient", "2", "--quantity", "100", "DE0338000196207000007"},
+            none, quiet);
         cli::RunReturn(*dm, {"--quantity", "40", "1"}, none, quiet);
         cli::RunBook(*dm, {"1"}, none, quiet);
     }

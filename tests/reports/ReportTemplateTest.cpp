@@ -26,8 +26,13 @@ TEST_P(ShippedTemplate, ParsesWithTheNamedObjects) {
     const ReportItem* menge = t.findItem("Menge1");
     ASSERT_NE(menge, nullptr);
     EXPECT_EQ(menge->format.number, ValueFormat::Menge);
-    EXPECT_EQ(t.findItem("nem1")->format.number, ValueFormat::Nem);
-    EXPECT_EQ(t.findItem("NEM2")->format.number, ValueFormat::Nem);
+    // The rows' mass, and the sums' where the printout has them (a unit's life has none).
+    EXPECT_TRUE(t.findItem("nem1") || t.findItem("NEM1"));
+    for (const char* name : {"nem1", "NEM1", "NEM2"}) {
+        if (const ReportItem* nem = t.findItem(name)) {
+            EXPECT_EQ(nem->format.number, ValueFormat::Nem) << name;
+        }
+    }
     EXPECT_EQ(t.fontFamily, "Liberation Sans");
 }
 

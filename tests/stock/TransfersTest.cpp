@@ -190,8 +190,8 @@ TEST_F(TransfersTest, IndexesExistAfterStartAndAfterARebuild) {
     };
     // The journal's indexes stay through a rebuild: the journal is never rebuilt.
     const QStringList expected{"IDX_AUSGANG_LAGEREINGANG", "IDX_JOURNAL_LAGER_ID",
-                               "IDX_JOURNAL_PRODUKTCODE", "IDX_LAGER_SPRENGMITTEL",
-                               "IDX_LAGER_VERPACKUNG"};
+                               "IDX_JOURNAL_PRODUKTCODE",  "IDX_LAGERSUMME",
+                               "IDX_LAGER_SPRENGMITTEL",   "IDX_LAGER_VERPACKUNG"};
     EXPECT_EQ(expected, indexes());
     RebuildTables(*dm);
     EXPECT_EQ(expected, indexes());

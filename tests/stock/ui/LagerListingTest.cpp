@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCase{"IssuesOpen", tdsLagerausgang, 0, 0, "WHERE GEBUCHT=0", "IDE", true, {1, 2}},
         ViewCase{"IssuesBooked", tdsLagerausgang, 1, 0, "WHERE GEBUCHT=1", "E", false, {}},
         ViewCase{"IssuesAll", tdsLagerausgang, 2, 0, "", "E", false, {1, 2}},
-        ViewCase{"StockTotals", tdsLager, 0, 0, "WHERE LAGER_NEM>0", "", false, {7, 9}}),
+        ViewCase{"StockTotals", tdsLager, 0, 0, "WHERE bs.ANZAHL>0", "", false, {7, 9}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LagerListing, NavigatorIsNarrowerByTheButtonsAViewLacks) {
@@ -184,8 +184,8 @@ TEST_F(LagerListing, StoreFilterNarrowsTheTotalsToOneStore) {
     EXPECT_TRUE(act("aSelectLager")->isVisible());
     listing->LagerClick(2);
     EXPECT_EQ(act("aSelectLager")->text(), "Lager2");
-    EXPECT_EQ(ds().macro("WHERE"), "WHERE LAGER_NEM>0 AND lv.LAGER=2");
-    EXPECT_EQ(ds().macro("GROUPBY"), "GROUP BY +we.ID_SPRENGMITTEL");
+    EXPECT_EQ(ds().macro("WHERE"), "WHERE bs.ANZAHL>0 AND lv.LAGER=2");
+    EXPECT_EQ(ds().macro("GROUPBY"), "GROUP BY bs.ID_SPRENGMITTEL");
     ASSERT_EQ(ids(), QList<int>{7});
     EXPECT_EQ(ds().value(0, "LAGER").toInt(), 2);
     EXPECT_EQ(ds().value(0, "BESTAND").toInt(), 1);
@@ -443,9 +443,9 @@ TEST_F(LagerListing, VerlaufShowsTheUnitsLifeToCopyAndPrint) {
     act("aVerlauf")->trigger();
     TFormVerlauf::printTrace = nullptr;
     ASSERT_TRUE(seen);
-    EXPECT_EQ(cells, (QStringList{"13.12.2026 10:00:00", "EINGANG", "500,000", "5,000 kg",
-                                  "Lager1", "Sprengstoffwerk", "", "13.12.2026 10:00:00",
-                                  "AUSGANG", "100,000", "1,000 kg", "Lager1", "Bau GmbH", ""}));
+    EXPECT_EQ(cells, (QStringList{"13.12.2026 10:00:00", "EINGANG", "500,000", "5,000 kg", "Lager1",
+                                  "Sprengstoffwerk", "", "13.12.2026 10:00:00", "AUSGANG",
+                                  "100,000", "1,000 kg", "Lager1", "Bau GmbH", ""}));
     EXPECT_EQ(copied, "ZEIT\tVORGANG\tMENGE\tNEM\tLAGER\tPERSON\tBELEG\n"
                       "2026-12-13 10:00:00\tEINGANG\t500.0000\t5.0000\tLager1\tSprengstoffwerk\t\n"
                       "2026-12-13 10:00:00\tAUSGANG\t100.0000\t1.0000\tLager1\tBau GmbH\t\n");
