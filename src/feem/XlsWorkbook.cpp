@@ -17,8 +17,7 @@ namespace {
 struct Broken {};
 struct Locked {};
 
-// Sector numbers from here up mark the end of a chain, free sectors and FAT sectors.
-constexpr quint32 kFirstSpecialSector = 0xFFFFFFFA;
+// Ends a chain of sectors; the other special numbers (free, FAT) are beyond every table.
 constexpr quint32 kEndOfChain = 0xFFFFFFFE;
 
 // Record types of the workbook stream.
