@@ -99,8 +99,8 @@ void TFormVerlauf::fill() {
         const UnitEvent& e = trace_.events[size_t(r)];
         const QString cells[] = {Shown(e.time),
                                  e.action,
-                                 FormatAmountRounded(e.menge, qBound(0, settings.decimalsMenge, 4)),
-                                 FormatAmountRounded(e.nem, qBound(0, settings.decimalsNem, 4)) +
+                                 FormatAmount(e.menge, qBound(0, settings.decimalsMenge, 4)),
+                                 FormatAmount(e.nem, qBound(0, settings.decimalsNem, 4)) +
                                      QStringLiteral(" kg"),
                                  e.store,
                                  e.person,
