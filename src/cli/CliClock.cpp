@@ -19,7 +19,9 @@ QString FixedClockRefusal(const QString& command) {
                                           "unbook",
                                           "delete-receipts",
                                           "feem-import-receipt",
-                                          "feem-import-issue"};
+                                          "feem-import-issue",
+                                          "stocktake",
+                                          "store-limit"};
     if (writers.contains(command))
         return QStringLiteral("--now ist für %1 nicht erlaubt: der Befehl schreibt in den "
                               "Datenbestand, und dessen Zeitangaben müssen die echten sein.")

@@ -1,5 +1,7 @@
 #include "cli/CliCommon.h"
 
+#include <istream>
+
 #include "app/Startup.h"
 #include "base/Error.h"
 #include "base/Prompter.h"
@@ -164,6 +166,20 @@ QString TsvText(const QString& text) {
         }
     }
     return out;
+}
+
+// The items of an input: one per line, trailing CR dropped, blank lines skipped.
+QStringList ReadItems(std::istream& in) {
+    QStringList items;
+    std::string bytes;
+    while (std::getline(in, bytes)) {
+        if (!bytes.empty() && bytes.back() == '\r')
+            bytes.pop_back();
+        const QString line = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+        if (!line.trimmed().isEmpty())
+            items << line;
+    }
+    return items;
 }
 
 } // namespace tessarel::cli

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <iosfwd>
+
 #include <functional>
 #include <memory>
 
@@ -54,6 +56,10 @@ int LedgerCommand(const QStringList& args, const char* help,
 
 // A date as the command line takes it, "yyyy-mm-dd" or "dd.mm.yyyy"; invalid otherwise.
 QDate ParseCliDate(const QString& text);
+
+// The items of an input (standard input, a list file): one per line, trailing CR dropped,
+// blank lines skipped; bytes that are no UTF-8 stay (as replacement characters).
+QStringList ReadItems(std::istream& in);
 
 // Removes a flag from args; true when it was there.
 bool TakeFlag(QStringList& args, const QString& flag);

@@ -6,6 +6,7 @@
 #include "cli/ExportCommands.h"
 #include "cli/FeemCommands.h"
 #include "cli/FeemOutCommands.h"
+#include "cli/InventoryCommands.h"
 #include "cli/JournalCommands.h"
 #include "cli/LedgerCommands.h"
 #include "cli/MasterDataCommands.h"
@@ -77,7 +78,12 @@ const char* const kUsage =
     "                         Reste ohne NEM, gescannte Eingänge ohne Ausgleich, Journal)\n"
     "  trace CODE             Lebenslauf einer Einheit aus dem Journal (TAB-getrennt)\n"
     "  journal [--from DATUM] [--to DATUM]\n"
-    "                         Einträge des Journals ausgeben (TAB-getrennt)";
+    "                         Einträge des Journals ausgeben (TAB-getrennt)\n"
+    "  stocktake --store N [DATEI]\n"
+    "                         Inventur eines Lagers per Scan (TAB-getrennt, Befund je Code)\n"
+    "  store-limit N --nem KG [--pieces ANZAHL]\n"
+    "                         Grenze eines Lagers laut Lagergenehmigung setzen\n"
+    "  stores                 Bestand und Grenze je Lager (Rückgabewert 3: über der Grenze)";
 
 } // namespace
 
@@ -114,6 +120,9 @@ const std::map<QString, std::function<int(QStringList)>>& CliCommands() {
         {"check-ledger", CmdCheckLedger},
         {"trace", CmdTrace},
         {"journal", CmdJournal},
+        {"stocktake", CmdStocktake},
+        {"store-limit", CmdStoreLimit},
+        {"stores", CmdStores},
     };
     return commands;
 }

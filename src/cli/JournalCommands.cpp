@@ -116,11 +116,10 @@ int RunJournal(TDM& dm, const QStringList& args, CommandOutput& output) {
     ReadJournal(dm.Connection,
                 where.isEmpty() ? QString() : QStringLiteral("WHERE ") + where.join(" AND "),
                 values, [&](const JournalEntry& e) {
-                    output.out << Tsv({QString::number(e.nr), e.time, e.user, e.action, e.table,
-                                       QString::number(e.row),
-                                       e.lagerId ? QString::number(e.lagerId) : QString(), e.code,
-                                       e.before, e.after, e.document, QString::number(e.event),
-                                       e.hash});
+                    output.out << Tsv(
+                        {QString::number(e.nr), e.time, e.user, e.action, e.table,
+                         QString::number(e.row), e.lagerId ? QString::number(e.lagerId) : QString(),
+                         e.code, e.before, e.after, e.document, QString::number(e.event), e.hash});
                     return true;
                 });
     return 0;

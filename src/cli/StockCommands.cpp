@@ -11,6 +11,7 @@
 #include "masterdata/RecipientCheck.h"
 #include "stock/Issue.h"
 #include "stock/Receipt.h"
+#include "stock/StoreLimits.h"
 #include "stock/StoredCodes.h"
 #include "stock/Transfers.h"
 
@@ -76,20 +77,6 @@ QStringList RejectedFields(const QString& raw, const QString& refusal) {
     if (!refusal.isEmpty())
         fields << Message(refusal);
     return fields;
-}
-
-// The items of standard input: one per line, trailing CR dropped, blank lines skipped.
-QStringList ReadItems(std::istream& in) {
-    QStringList items;
-    std::string bytes;
-    while (std::getline(in, bytes)) {
-        if (!bytes.empty() && bytes.back() == '\r')
-            bytes.pop_back();
-        const QString line = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-        if (!line.trimmed().isEmpty())
-            items << line;
-    }
-    return items;
 }
 
 // Takes "--name ID" (a whole number above 0); error set when missing or bad.
@@ -395,6 +382,7 @@ int RunReceive(TDM& dm, const QStringList& args, std::istream& in, const StockOu
         return 1;
     }
     bool allStored = true;
+    int stored = 0;
     for (const QString& raw : a->scans.isEmpty() ? ReadItems(in) : a->scans) {
         QString code;
         try {
@@ -406,11 +394,17 @@ int RunReceive(TDM& dm, const QStringList& args, std::istream& in, const StockOu
             }
             const int id = ReceiveCode(dm, {a->storekeeper, a->supplier, a->article, code});
             output.out(Line({"OK", QString::number(id), Field(code)}));
+            ++stored;
         } catch (const TessarelError& e) {
             output.out(Line({"ERROR", Field(code.isEmpty() ? raw : code), Message(e.message())}));
             allStored = false;
         }
     }
+    // What arrived is stored whatever the store's limit; the limit only warns.
+    if (stored > 0)
+        if (const QString warning = StoreLimitWarning(dm, StoreOfStorekeeper(dm, a->storekeeper));
+            !warning.isEmpty())
+            output.err(warning);
     return allStored ? 0 : 1;
 }
 

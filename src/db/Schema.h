@@ -42,6 +42,14 @@ inline constexpr const char* kCreateLogos =
 inline constexpr const char* kCreateBetreiber =
     R"sql(CREATE TABLE IF NOT EXISTS BETREIBER (ID int(11) NOT NULL PRIMARY KEY,NAME varchar(60),STRASSE varchar(60),PLZ varchar(10),ORT varchar(60),LAND varchar(30),ERLAUBNIS varchar(60),ERLAUBNIS_DATUM date,ERLAUBNIS_AUSSTELLER varchar(100));)sql";
 
+// Stocktakings by scan: one row each, its scans as they came, its findings once closed.
+inline constexpr const char* kCreateInventur =
+    R"sql(CREATE TABLE IF NOT EXISTS INVENTUR (ID INTEGER PRIMARY KEY,LAGER int(11) NOT NULL,BEGONNEN datetime NOT NULL,ABGESCHLOSSEN datetime,BENUTZER varchar(60));CREATE TABLE IF NOT EXISTS INVENTUR_SCAN (ID INTEGER PRIMARY KEY,ID_INVENTUR int(11) NOT NULL,PRODUKTCODE varchar(80) NOT NULL,ZEIT datetime,UNIQUE(ID_INVENTUR,PRODUKTCODE));CREATE TABLE IF NOT EXISTS INVENTUR_BEFUND (ID INTEGER PRIMARY KEY,ID_INVENTUR int(11) NOT NULL,BEFUND varchar(20) NOT NULL,PRODUKTCODE varchar(80) NOT NULL,ARTIKEL varchar(100),LAGER int(11),ID_LAGEREINGANG int(11));CREATE INDEX IF NOT EXISTS IDX_INVENTUR_BEFUND ON INVENTUR_BEFUND (ID_INVENTUR);)sql";
+
+// A store's limit under its storage permit: NEM in 1/10000 kg, detonators in pieces.
+inline constexpr const char* kCreateLagerGrenze =
+    R"sql(CREATE TABLE IF NOT EXISTS LAGERGRENZE (LAGER int(11) NOT NULL PRIMARY KEY,NEM_E4 int NOT NULL,STUECK int);)sql";
+
 inline constexpr const char* kSelectSimple =
     R"sql(SELECT *&CALC FROM %s &WHERE &GROUPBY &HAVING &ORDER &LIMIT;)sql";
 

@@ -484,6 +484,8 @@ void TDM::CreateTables(const QStringList& arguments) {
     Connection.exec(Fmt(FCreateLagereingang, {"LAGER"}));
     Connection.exec(Fmt(FCreateLagerausgang, {"AUSGANG"}));
     Connection.exec(schema::kCreateBetreiber);
+    Connection.exec(schema::kCreateInventur);
+    Connection.exec(schema::kCreateLagerGrenze);
     setSelectTexts();
     ClearLagerausgangTemp();
 

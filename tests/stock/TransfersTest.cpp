@@ -189,9 +189,10 @@ TEST_F(TransfersTest, IndexesExistAfterStartAndAfterARebuild) {
         return names;
     };
     // The journal's indexes stay through a rebuild: the journal is never rebuilt.
-    const QStringList expected{"IDX_AUSGANG_LAGEREINGANG", "IDX_JOURNAL_LAGER_ID",
-                               "IDX_JOURNAL_PRODUKTCODE",  "IDX_LAGERSUMME",
-                               "IDX_LAGER_SPRENGMITTEL",   "IDX_LAGER_VERPACKUNG"};
+    const QStringList expected{"IDX_AUSGANG_LAGEREINGANG", "IDX_INVENTUR_BEFUND",
+                               "IDX_JOURNAL_LAGER_ID",     "IDX_JOURNAL_PRODUKTCODE",
+                               "IDX_LAGERSUMME",           "IDX_LAGER_SPRENGMITTEL",
+                               "IDX_LAGER_VERPACKUNG"};
     EXPECT_EQ(expected, indexes());
     RebuildTables(*dm);
     EXPECT_EQ(expected, indexes());

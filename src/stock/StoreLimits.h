@@ -1,0 +1,41 @@
+#pragma once
+// The most a store may hold under its storage permit: NEM in kg and, optionally, the number
+// of detonators. A receipt that takes a store over its limit is stored all the same (the
+// record must say what arrived); the limit only warns.
+
+#include "base/Amount.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace tessarel {
+
+class TDM;
+
+struct StoreStock {
+    int store = 0;
+    Amount nem = 0;    // NEM in stock, in 1/10000 kg
+    qint64 pieces = 0; // detonators in stock
+    std::optional<Amount> limitNem;
+    std::optional<qint64> limitPieces;
+    bool over() const {
+        return (limitNem && nem > *limitNem) || (limitPieces && pieces > *limitPieces);
+    }
+};
+
+// Sets a store's limit; the NEM must be above 0, the pieces (where given) above 0.
+void SetStoreLimit(TDM& dm, int store, Amount nem, std::optional<qint64> pieces);
+
+// Every store the storekeepers name or that has a limit, by number.
+std::vector<StoreStock> StoreStocks(TDM& dm);
+
+// The store of a storekeeper (0 when unknown).
+int StoreOfStorekeeper(TDM& dm, int storekeeper);
+
+// "Warnung: ..." naming the store, its stock and the limit, when the store is over its
+// limit; empty when it is within it or has none.
+QString StoreLimitWarning(TDM& dm, int store);
+
+} // namespace tessarel
