@@ -367,13 +367,17 @@ int main(int argc, char** argv) {
         ShowRows(receipts, units, false);
         ShowRows(openIssues, issued);
     });
-    const Figures barePackage = Measure(5, [&](int) {
-        std::vector<qint64> units;
+    // The bare rows' units are picked before the clock runs: finding 100 units in stock
+    // past the issued ones is a scan the program never makes (it goes by the package).
+    std::vector<std::vector<qint64>> packageUnits(5);
+    {
         Statement s(dm.Connection, "SELECT ID FROM LAGER WHERE LAGER_MENGE>0 AND ID_VERPACKUNG=0 "
-                                   "ORDER BY ID LIMIT 100");
-        while (s.step())
-            units.push_back(s.int64(0));
-        bare.issue(units, MaxId(dm.Connection, "AUSGANG") + 1);
+                                   "ORDER BY ID LIMIT 500");
+        for (int i = 0; s.step(); ++i)
+            packageUnits[std::size_t(i / 100)].push_back(s.int64(0));
+    }
+    const Figures barePackage = Measure(5, [&](int p) {
+        bare.issue(packageUnits[std::size_t(p)], MaxId(dm.Connection, "AUSGANG") + 1);
     });
     Report("issue of a 100-unit package", package, 2, barePackage);
     std::vector<double> syncs;
