@@ -342,7 +342,18 @@ int main(int argc, char** argv) {
     dm.SetLastNumber("LAGER");
     dm.SetLastNumber("AUSGANG");
 
-    // Five packages of 100 units each, taken from the receipts still in stock.
+    // Five packages of 100 units each, taken from the receipts still in stock. A ledger that
+    // turns its stock over (the realistic profile) has hardly a loose unit left: 500 are
+    // received for the packages first.
+    {
+        Statement loose(dm.Connection,
+                        "SELECT COUNT(*) FROM LAGER WHERE LAGER_MENGE>0 AND ID_VERPACKUNG=0");
+        loose.step();
+        for (qint64 i = loose.int64(0); i < 1000; ++i)
+            bare.receive(MaxId(dm.Connection, "LAGER") + 1,
+                         "LOSE" + QString("%1").arg(base + i, 16, 10, QChar('0')));
+        dm.SetLastNumber("LAGER");
+    }
     YesToPackages yes;
     for (int p = 0; p < 5; ++p) {
         const int package = int(base % 1000000) + p;
