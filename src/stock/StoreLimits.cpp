@@ -62,6 +62,11 @@ int StoreOfStorekeeper(TDM& dm, int storekeeper) {
 }
 
 QString StoreLimitWarning(TDM& dm, int store) {
+    // Most stores have no limit: asked first, so a scan pays no sum for them.
+    Statement limited(dm.Connection, "SELECT 1 FROM LAGERGRENZE WHERE LAGER=?1");
+    limited.bind(1, store);
+    if (!limited.step())
+        return {};
     for (const StoreStock& s : StoreStocks(dm)) {
         if (s.store != store || !s.over())
             continue;

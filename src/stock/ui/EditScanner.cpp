@@ -12,6 +12,7 @@
 #include "masterdata/ui/MasterEditor.h"
 #include "stock/Issue.h"
 #include "stock/Receipt.h"
+#include "stock/StoreLimits.h"
 #include "stock/StoredCodes.h"
 #include "widgets/DialogHeader.h"
 #include "widgets/LookupComboBox.h"
@@ -393,6 +394,8 @@ TFormEditScanner::Outcome TFormEditScanner::scanOnce() {
         }
         FLastProductID = id;
         showRows(kind_, {id});
+        if (!editing_)
+            warnAboutLimit(request.storekeeper);
         return Outcome::Stored;
     } catch (const TessarelError& e) {
         QString message = e.message();
@@ -412,6 +415,19 @@ TFormEditScanner::Outcome TFormEditScanner::scanOnce() {
         };
     }
     return Outcome::Refused;
+}
+
+void TFormEditScanner::warnAboutLimit(int storekeeper) {
+    const int store = StoreOfStorekeeper(dm_, storekeeper);
+    if (warnedStores_.count(store))
+        return;
+    const QString warning = StoreLimitWarning(dm_, store);
+    if (warning.isEmpty())
+        return;
+    warnedStores_.insert(store);
+    reportError_ = [text = headerText_ + "\r\r" + warning] {
+        ShowMessageBox(QStringLiteral("Warnung"), text, 0, mtWarning);
+    };
 }
 
 int TFormEditScanner::issueCode(const QString& code) {

@@ -13,6 +13,7 @@
 #include "widgets/MyForm.h"
 
 #include <functional>
+#include <set>
 #include <vector>
 
 class QCheckBox;
@@ -68,6 +69,9 @@ private:
     // Shows the stored rows in the listing's dataset when it is open; moveTo: and moves
     // the listing to the last of them.
     void showRows(tDatasetType kind, const std::vector<qint64>& ids, bool moveTo = true);
+    // After a receipt: a store it took over its limit is named once while the dialog is open
+    // (the receipt is stored all the same; the record must say what arrived).
+    void warnAboutLimit(int storekeeper);
 
     TDM& dm_;
     tDatasetType kind_;
@@ -90,6 +94,7 @@ private:
     QString lastStored_; // the code of the last stored scan, still shown in the field
     // The error of the last scan, shown once the scan has ended.
     std::function<void()> reportError_;
+    std::set<int> warnedStores_;
 };
 
 // Shows the dialog modally; true when it closed with Ok. rowsShown: see the member.

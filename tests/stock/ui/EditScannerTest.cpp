@@ -3,6 +3,7 @@
 // refused code stores nothing and leaves the dialog ready for the next one.
 
 #include "stock/ui/EditScanner.h"
+#include "stock/StoreLimits.h"
 
 #include "base/AppPaths.h"
 #include "base/Guards.h"
@@ -446,6 +447,24 @@ protected:
 };
 
 } // namespace
+
+// A receipt that takes the store over its limit is stored with a warning that names the
+// store, its stock and the limit; once per store while the dialog is open.
+TEST_F(ScannerBlind, AReceiptOverTheStoresLimitIsStoredWithAWarning) {
+    SetStoreLimit(*dm, 1, ToAmount(7.5), std::nullopt); // one reel of 5 kg fits, two do not
+    chooseAll();
+    scan("DE0338000196207000001", true);
+    EXPECT_TRUE(prompter.shown.empty()) << prompter.lastText().toStdString();
+    scan("DE0338000196207000002", true);
+    scan("DE0338000196207000003", true);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LAGER"), 3) << "stored all the same";
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].caption, "Warnung");
+    EXPECT_TRUE(prompter.lastText().contains(
+        "Warnung: Lager 1 ist über seiner Grenze: Bestand 10,000 kg NEM, Grenze 7,500 kg NEM."))
+        << prompter.lastText().toStdString();
+    EXPECT_EQ(log.sounds, (std::vector<ScanSound>(3, ScanSound::Stored)));
+}
 
 TEST_F(ScannerBlind, AStoredAndARefusedScanSoundDifferent) {
     chooseAll();
