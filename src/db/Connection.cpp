@@ -126,8 +126,8 @@ void Connection::openReadOnly(const QString& path, const QByteArray& key) {
     openWith(path, key, false, SQLITE_OPEN_READONLY);
 }
 
-void Connection::openReader(const ReaderSpec& spec) {
-    openWith(spec.path, spec.key, false, SQLITE_OPEN_READONLY, spec.pageSize);
+void Connection::openReader(const ReaderOpening& opening) {
+    openWith(opening.path, opening.key, false, SQLITE_OPEN_READONLY, opening.pageSize);
 }
 
 void Connection::openWith(const QString& path, const QByteArray& key, bool foreignKeys, int flags,

@@ -58,13 +58,13 @@ public:
     void openReadOnly(const QString& path, const QByteArray& key);
     // What a second reader of the same file needs, taken from the open connection on its
     // own thread; openReader opens it for reading only (on any thread).
-    struct ReaderSpec {
+    struct ReaderOpening {
         QString path;
         QByteArray key;
         int pageSize = 0;
     };
-    ReaderSpec readerSpec() const { return {path_, key_, pageSize_}; }
-    void openReader(const ReaderSpec& spec);
+    ReaderOpening readerOpening() const { return {path_, key_, pageSize_}; }
+    void openReader(const ReaderOpening& opening);
     void close();
     // How long a statement waits for another connection's lock before it fails (2 s unless
     // set).

@@ -435,13 +435,13 @@ std::unique_ptr<DatasetJob> Dataset::startLoad(const Query& query) {
     if (!connection_->isOpen())
         throw TessarelError("Keine Verbindung zur Datenbank.");
     job->run(
-        [job = job.get(), main = connection_, spec = connection_->readerSpec(), sql, here,
+        [job = job.get(), main = connection_, opening = connection_->readerOpening(), sql, here,
          fields = indexFieldNames_, filtered = bool(rowFilter_), params = job->query.params,
          table = updatingTable_, types = fieldTypes_] {
             Connection reader;
             Connection* c = main;
             if (!here) {
-                reader.openReader(spec);
+                reader.openReader(opening);
                 job->setReader(reader.handle());
                 c = &reader;
             }

@@ -360,12 +360,7 @@ ReportOutcome DoReport(TDM& dm, const QString& reportName, const QString& pdfNam
                                     Paths().appTitle);
     const DatasetRows rows(dataset, &dm.Connection);
     const LogoPictures pictures(dm);
-    ReportInputs inputs;
-    inputs.variables = &variables;
-    inputs.rows = &rows;
-    inputs.pictures = &pictures;
-    inputs.quantityDecimals = variables.decimalsMenge();
-    inputs.nemDecimals = variables.decimalsNem();
+    const ReportInputs inputs = PrintoutInputs(variables, rows, pictures);
     TemplateAdjustments adjust;
     // Decided on the rows printed, never on where the listing's cursor stands: a slip has
     // one recipient on every row, so its first row speaks for all.

@@ -105,4 +105,17 @@ private:
     mutable QHash<int, QImage> cache_;
 };
 
+// The inputs of one of our printouts: its variables, rows and logos, with the decimals the
+// options set for quantities and NEM.
+inline ReportInputs PrintoutInputs(const ReportVariables& variables, const RowSource& rows,
+                                   const PictureSource& pictures) {
+    ReportInputs inputs;
+    inputs.variables = &variables;
+    inputs.rows = &rows;
+    inputs.pictures = &pictures;
+    inputs.quantityDecimals = variables.decimalsMenge();
+    inputs.nemDecimals = variables.decimalsNem();
+    return inputs;
+}
+
 } // namespace tessarel::report

@@ -41,12 +41,7 @@ ReportOutcome PrintUnitTrace(TDM& dm, const UnitTrace& trace, ReportPreviewer& p
                                     Paths().appTitle);
     const UnitTraceRows rows(trace);
     const LogoPictures pictures(dm);
-    ReportInputs inputs;
-    inputs.variables = &variables;
-    inputs.rows = &rows;
-    inputs.pictures = &pictures;
-    inputs.quantityDecimals = variables.decimalsMenge();
-    inputs.nemDecimals = variables.decimalsNem();
+    const ReportInputs inputs = PrintoutInputs(variables, rows, pictures);
     const QString path = templatePath.isEmpty()
                              ? QDir(Paths().reportsDir).filePath(QStringLiteral("Verlauf.fr3"))
                              : templatePath;
