@@ -309,6 +309,8 @@ QString Recorder::storekeeperName(qint64 id) {
 
 // The action of a change when no scope names one: what the change itself says.
 QString DerivedAction(const TableInfo& t, char op, sqlite3_value** before, sqlite3_value** after) {
+    if (t.name.startsWith(QLatin1String("INVENTUR")))
+        return journal::kStocktaking;
     if (op == 'I')
         return t.name == "LAGER"     ? journal::kReceipt
                : t.name == "AUSGANG" ? journal::kIssue
@@ -480,8 +482,9 @@ JournalEntry EntryOf(const Statement& s) {
 } // namespace
 
 const QStringList& JournaledTables() {
-    static const QStringList tables{"LIEFERANT",  "LAGERVERWALTER", "EMPFAENGER", "SPRENGMITTEL",
-                                    "VERPACKUNG", "LAGER",          "AUSGANG"};
+    static const QStringList tables{"LIEFERANT",    "LAGERVERWALTER", "EMPFAENGER",
+                                    "SPRENGMITTEL", "VERPACKUNG",     "LAGER",
+                                    "AUSGANG",      "INVENTUR",       "INVENTUR_BEFUND"};
     return tables;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The journal of the ledger: every change the program makes to the stock rows (LAGER,
-// AUSGANG, VERPACKUNG) and to the master rows of suppliers, storekeepers, recipients and
-// articles appends one entry to JOURNAL in the same transaction, with the row as it was
-// and as it is afterwards, chained to the entry before it by a SHA-256 hash. Entries are
-// only ever appended.
+// AUSGANG, VERPACKUNG), to the master rows of suppliers, storekeepers, recipients and
+// articles, and to the stocktakings and their findings appends one entry to JOURNAL in the same
+// transaction, with the row as it was and as it is afterwards, chained to the entry before it by a
+// SHA-256 hash. Entries are only ever appended.
 //
 // The writes are caught on the program's own connection (temporary triggers that live
 // only as long as the connection), so no write path of the program can miss its entry,
@@ -32,6 +32,9 @@ inline constexpr const char* kUnbooking = "ENTBUCHUNG";
 inline constexpr const char* kNew = "NEU";
 inline constexpr const char* kChange = "AENDERUNG";
 inline constexpr const char* kDeletion = "LOESCHUNG";
+// A stocktaking begun or closed, and each of its findings: it changes no stock, but what
+// it found is part of the record an inspector relies on.
+inline constexpr const char* kStocktaking = "INVENTUR";
 } // namespace journal
 
 // The tables the journal covers, in the order their opening entries are written.

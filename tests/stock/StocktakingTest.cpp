@@ -3,8 +3,10 @@
 // 1/10000 units; the command-line forms.
 
 #include "stock/Stocktaking.h"
+#include "base/AppPaths.h"
 #include "cli/InventoryCommands.h"
 #include "cli/StockCommands.h"
+#include "db/JournalCheck.h"
 #include "stock/StockLedger.h"
 #include "stock/StoreLimits.h"
 
@@ -75,6 +77,18 @@ TEST_F(Stocktaking, EveryScanAndEveryUnscannedUnitGetsItsFinding) {
     EXPECT_EQ(findings(id), expected);
     EXPECT_FALSE(StocktakingInfo(*dm, id).closed.isEmpty());
     EXPECT_THROW(AddStocktakeScan(*dm, id, kMissing), TessarelError);
+
+    // Begun, every finding, closed: in the journal, and the ledger still checks out.
+    EXPECT_EQ(count("JOURNAL WHERE VORGANG='INVENTUR' AND TABELLE='INVENTUR'"), 2);
+    EXPECT_EQ(count("JOURNAL WHERE VORGANG='INVENTUR' AND TABELLE='INVENTUR_BEFUND'"),
+              qint64(expected.size()));
+    EXPECT_TRUE(CheckJournal(dm->Connection).empty());
+    {
+        Connection tool; // another SQLite tool on the same file
+        tool.open(Paths().databaseFile(), DatabaseKey(), false);
+        tool.exec("UPDATE INVENTUR_BEFUND SET BEFUND='VORHANDEN' WHERE BEFUND='FEHLT'");
+    }
+    EXPECT_EQ(CheckJournal(dm->Connection).size(), 1u) << "a finding changed afterwards is found";
 }
 
 TEST_F(Stocktaking, ARepeatedScanCountsOnceAndAnInterruptedOneResumes) {
