@@ -7,6 +7,7 @@
 #include "feem/FeemPolicy.h"
 #include "feem/ReceiptImport.h"
 #include "stock/StockTransaction.h"
+#include "stock/StoreLimits.h"
 
 #include <QTemporaryDir>
 
@@ -241,6 +242,11 @@ int RunFeemImportReceipt(TDM& dm, const QStringList& args, const FeemOutput& out
             output.err(QStringLiteral("Probelauf: nichts gespeichert."));
             return 0;
         }
+        std::vector<qint64> stored;
+        for (const ReceiptImportRow& r : result.rows)
+            stored.push_back(r.lagerId);
+        for (const QString& warning : StoreLimitWarningsOf(dm, stored))
+            output.err(warning);
         output.err(ForTerminal(
             QStringLiteral("Information: %1\r\r%2").arg(header, ReceiptImportedText(result))));
         try {

@@ -443,6 +443,12 @@ int RunReturn(TDM& dm, const QStringList& args, std::istream& in, const StockOut
                 Line({"RETURNED", QString::number(row.ausgangId), QString::number(row.lagerId),
                       AmountText(row.menge), AmountText(row.nem), AmountText(row.leftMenge),
                       AmountText(row.leftNem)}));
+        // Stock that comes back is stored whatever its store's limit; the limit only warns.
+        std::vector<qint64> returned;
+        for (const ReturnedRow& row : result.rows)
+            returned.push_back(row.lagerId);
+        for (const QString& warning : StoreLimitWarningsOf(dm, returned))
+            output.err(warning);
         return result.done ? 0 : 1;
     });
 }

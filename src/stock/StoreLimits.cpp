@@ -4,6 +4,7 @@
 #include "db/TDM.h"
 
 #include <map>
+#include <set>
 
 namespace tessarel {
 
@@ -83,6 +84,23 @@ QString StoreLimitWarning(TDM& dm, int store) {
             .arg(parts.join(QStringLiteral("; ")));
     }
     return {};
+}
+
+QStringList StoreLimitWarningsOf(TDM& dm, const std::vector<qint64>& lagerIds) {
+    std::set<int> stores;
+    Statement s(dm.Connection, "SELECT lv.LAGER FROM LAGER we JOIN LAGERVERWALTER lv ON "
+                               "lv.ID=we.ID_LAGERVERWALTER WHERE we.ID=?1");
+    for (const qint64 id : lagerIds) {
+        s.bind(1, id);
+        if (s.step())
+            stores.insert(int(s.int64(0)));
+        s.reset();
+    }
+    QStringList warnings;
+    for (const int store : stores)
+        if (QString warning = StoreLimitWarning(dm, store); !warning.isEmpty())
+            warnings << warning;
+    return warnings;
 }
 
 } // namespace tessarel

@@ -15,6 +15,7 @@
 #include "db/TDM.h"
 #include "masterdata/ui/DatasetListing.h"
 #include "stock/FullLedgerCheck.h"
+#include "stock/ui/Inventur.h"
 #include "stock/ui/LagerListing.h"
 #include "widgets/ButtonRow.h"
 #include "widgets/HelpWindow.h"
@@ -117,6 +118,10 @@ TMainForm::TMainForm(TDM& dm, QWidget* parent)
     QAction* aDataIn = addAction("aDataIn", "Lager&eingang", {}, 5, 50);
     QAction* aDataInfo = addAction("aDataInfo", "Lager&bestand", {}, 4, 60);
     QAction* aDataOut = addAction("aDataOut", "Lager&ausgang", {}, 6, 70);
+    QAction* aInventur = addAction("aInventur", "Invent&ur",
+                                   "Die Einheiten eines Lagers scannen und mit dem Lagerbuch "
+                                   "vergleichen",
+                                   13, 0);
     QAction* aAusgabescheine = addAction("aAusgabescheine", "Aus&gabeschein", {}, 3, 0);
     QAction* aVerbrauch = addAction("aVerbrauch", "&Verbrauch", {}, 15, 0);
     QAction* aLagerverwalter = addAction("aLagerverwalter", "&Lagerverwalter", {}, 1, 30);
@@ -148,6 +153,9 @@ TMainForm::TMainForm(TDM& dm, QWidget* parent)
             [this] { guarded([this] { openFolder(Paths().printsAusgabescheineDir); }); });
     connect(aVerbrauch, &QAction::triggered, this,
             [this] { guarded([this] { openFolder(Paths().printsVerbrauchDir); }); });
+    connect(aInventur, &QAction::triggered, this, [this] {
+        guarded([this] { ShowInventur(this, dm_); }, "Die Inventur konnte nicht geöffnet werden.");
+    });
     connect(aOptions, &QAction::triggered, this, [this] {
         guarded([this] { ShowOptions(this, dm_, tdsEinstellung); },
                 "Die Einstellungen konnten nicht geöffnet werden.");
@@ -176,8 +184,9 @@ TMainForm::TMainForm(TDM& dm, QWidget* parent)
 
     auto* row1 = new QHBoxLayout;
     row1->setSpacing(24);
-    row1->addLayout(Group(GroupLabel("Lagerdaten", "lblLagerdaten", this),
-                          {button(aDataIn), button(aDataInfo), button(aDataOut)}));
+    row1->addLayout(
+        Group(GroupLabel("Lagerdaten", "lblLagerdaten", this),
+              {button(aDataIn), button(aDataInfo), button(aDataOut), button(aInventur)}));
     row1->addLayout(Group(GroupLabel("Druckausgaben", "lblDruckausgaben", this),
                           {button(aAusgabescheine), button(aVerbrauch)}));
     row1->addStretch();
@@ -324,8 +333,7 @@ BackupConnections TMainForm::dataConnections(bool restart) {
         connections.checkLedger = [this] {
             return LedgerCheckSummary(FullLedgerCheck(dm_.Connection));
         };
-    }
-    else
+    } else
         connections.reopen = [this] { dm_.OpenConnections(); };
     // Without a database every button would only answer with an error: the program ends
     // once the running action has returned.

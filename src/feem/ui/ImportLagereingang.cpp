@@ -13,6 +13,7 @@
 #include "masterdata/ui/EditSprengmittel.h"
 #include "masterdata/ui/LookupBoxes.h"
 #include "masterdata/ui/MasterEditor.h"
+#include "stock/StoreLimits.h"
 #include "widgets/DialogHeader.h"
 #include "widgets/LookupComboBox.h"
 
@@ -380,6 +381,13 @@ bool TFormImportLagereingang::ImportRoutine() {
     lblCode->clear();
     ShowMessageBox(QStringLiteral("Information"),
                    HeaderText() + "\r\r" + ReceiptImportedText(result), 0, mtInformation);
+    // The delivery is stored whatever its store's limit (the record must say what arrived);
+    // the limit only warns.
+    if (const QStringList warnings =
+            StoreLimitWarningsOf(dm_, {FLagerIDs.begin(), FLagerIDs.end()});
+        !warnings.isEmpty())
+        ShowMessageBox(QStringLiteral("Warnung"), HeaderText() + "\r\r" + warnings.join(u'\r'), 0,
+                       mtWarning);
     try {
         CloneXMLFile(Paths().importsDir, FFilename);
     } catch (const std::exception& e) {

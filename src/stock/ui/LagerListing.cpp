@@ -8,9 +8,11 @@
 #include "db/TDM.h"
 #include "grid/GridLayout.h"
 #include "masterdata/MasterRows.h"
+#include "stock/StoreLimits.h"
 #include "stock/StoredCodes.h"
 #include "stock/Transfers.h"
 #include "stock/ui/EditScanner.h"
+#include "stock/ui/Inventur.h"
 #include "stock/ui/ShowLagerausgang.h"
 #include "stock/ui/ShowVerlauf.h"
 #include "widgets/DBGrid.h"
@@ -164,8 +166,8 @@ TFormDBLagerListing::TFormDBLagerListing(TDM& dm, tDatasetType kind, int package
                                      QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N));
     QAction* aReturn = listAction("aSpecialReturnToLager", QString(),
                                   QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D));
-    aVerlauf_ = listAction("aVerlauf", QStringLiteral("Verlauf"),
-                           QKeySequence(Qt::CTRL | Qt::Key_H));
+    aVerlauf_ =
+        listAction("aVerlauf", QStringLiteral("Verlauf"), QKeySequence(Qt::CTRL | Qt::Key_H));
     aVerlauf_->setToolTip(QStringLiteral("Woher die Einheit kam und wohin sie ging"));
     if (kind == tdsLagereingang || kind == tdsLagerausgang)
         rowActions_ << aVerlauf_;
@@ -385,9 +387,30 @@ QWidget* TFormDBLagerListing::buildStockHeader() {
         b->setDefaultAction(a);
         row->addWidget(b);
     }
+    if ((FDatasetType == tdsLager || FDatasetType == tdsLagereingang) && FID_Verpackung <= 0) {
+        QAction* aInventur = listAction("aInventur", QStringLiteral("Inventur"), {});
+        aInventur->setIconText(QStringLiteral("Inven&tur"));
+        aInventur->setToolTip(QStringLiteral("Die Einheiten eines Lagers scannen und mit dem "
+                                             "Lagerbuch vergleichen"));
+        connect(aInventur, &QAction::triggered, this, &TFormDBLagerListing::aInventurExecute);
+        QToolButton* b = headerButton("btnInventur");
+        b->setDefaultAction(aInventur);
+        row->addWidget(b);
+    }
     if (auto* band = qobject_cast<QHBoxLayout*>(header->layout()))
         band->insertLayout(1, row);
     return header;
+}
+
+void TFormDBLagerListing::aInventurExecute() {
+    if (ListBusy())
+        return;
+    try {
+        // The store shown; for all stores the window asks which.
+        ShowInventur(this, dm_, FDatasetType == tdsLager ? store_ : 0);
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+    }
 }
 
 void TFormDBLagerListing::applyView(const LagerView& v) {
@@ -424,7 +447,56 @@ bool TFormDBLagerListing::showView(int view, int store) {
         return false;
     }
     updateListActions();
+    updateStoreFill();
     return true;
+}
+
+namespace {
+
+QString FillOf(const StoreStock& s) {
+    QStringList parts;
+    if (s.limitNem)
+        parts << QStringLiteral("%1 von %2 kg NEM (%3 %)")
+                     .arg(FormatAmount(s.nem, 3), FormatAmount(*s.limitNem, 3))
+                     .arg(qRound64(double(s.nem) * 100.0 / double(*s.limitNem)));
+    else
+        parts << QStringLiteral("%1 kg NEM, keine Grenze").arg(FormatAmount(s.nem, 3));
+    if (s.limitPieces)
+        parts << QStringLiteral("%1 von %2 Zünder").arg(s.pieces).arg(*s.limitPieces);
+    QString text =
+        QStringLiteral("Lager %1: %2").arg(s.store).arg(parts.join(QStringLiteral(", ")));
+    if (s.over())
+        text += QStringLiteral(" – über der Grenze");
+    return text;
+}
+
+} // namespace
+
+void TFormDBLagerListing::updateStoreFill() {
+    auto* line = findChild<QLabel*>("panelHeaderText");
+    if (FDatasetType != tdsLager || !line)
+        return;
+    QStringList fills;
+    bool over = false;
+    try {
+        for (const StoreStock& s : StoreStocks(dm_)) {
+            // All stores: only those under a limit, so the line stays short.
+            if (store_ == kAllStores ? !(s.limitNem || s.limitPieces) : s.store != store_)
+                continue;
+            fills << FillOf(s);
+            over = over || s.over();
+        }
+    } catch (const std::exception&) {
+        fills.clear(); // the totals stay usable without the line
+    }
+    line->setTextFormat(Qt::RichText);
+    line->setText(fills.isEmpty()
+                      ? FNamePath.toHtmlEscaped()
+                      : QStringLiteral("%1   <span style=\"font-size:small;%2\">%3</span>")
+                            .arg(FNamePath.toHtmlEscaped(),
+                                 over ? QStringLiteral("color:#b00000") : QString(),
+                                 fills.join(QStringLiteral("; ")).toHtmlEscaped()));
+    line->setToolTip(fills.join(u'\n'));
 }
 
 void TFormDBLagerListing::attachGrid() {
@@ -468,8 +540,8 @@ void TFormDBLagerListing::updateListActions() {
     aSpaltendarstellung_->setEnabled(open);
     aSearch_->setEnabled(row);
     aExport_->setEnabled(row && FID_Verpackung <= 0 && exportListing != nullptr);
-    aVerlauf_->setEnabled(row && (FDatasetType == tdsLagereingang ||
-                                  FDatasetType == tdsLagerausgang));
+    aVerlauf_->setEnabled(row &&
+                          (FDatasetType == tdsLagereingang || FDatasetType == tdsLagerausgang));
     navButton("nbInsert")->setEnabled(open);
     for (const char* name : {"nbDelete", "nbEdit", "nbFirst", "nbPrior", "nbNext", "nbLast"})
         navButton(name)->setEnabled(row);
@@ -730,12 +802,21 @@ void TFormDBLagerListing::deleteRows() {
 }
 
 void TFormDBLagerListing::returnOrUnbook(bool unbook, const std::vector<int>& ids) {
+    QStringList warnings;
     onRows(ids, [&] {
-        if (unbook)
+        if (unbook) {
             UnBookSelectedRows(dm_, ids);
-        else
-            ToWESelectedRows(dm_, ids, questions_);
+            return;
+        }
+        std::vector<qint64> returned;
+        for (const ReturnedRow& row : ToWESelectedRows(dm_, ids, questions_).rows)
+            returned.push_back(row.lagerId);
+        warnings = StoreLimitWarningsOf(dm_, returned);
     });
+    // What comes back is stored whatever its store's limit; the limit only warns.
+    if (!warnings.isEmpty())
+        ShowMessageBox(QStringLiteral("Warnung"), warnings.join(u'\r'), 0, mtWarning);
+    updateStoreFill();
 }
 
 void TFormDBLagerListing::onRows(const std::vector<int>& ids, const std::function<void()>& work) {
@@ -797,6 +878,7 @@ void TFormDBLagerListing::refreshExecute() {
     }
     updateListActions();
     UpdateSelection();
+    updateStoreFill();
 }
 
 void TFormDBLagerListing::exportExecute() {

@@ -78,6 +78,11 @@ private:
     // when it takes longer, once the window is shown.
     void finishFirstOpen();
     void restoreSettings();
+    // The stock totals' header line names the shown store's fill against the limit of its
+    // storage permit ("Alle Lager": every store that has one).
+    void updateStoreFill();
+    // "Inventur" of the store shown (the first store for "Alle Lager").
+    void aInventurExecute();
     void updateListActions() override;
     QString recordInfo() const override;
     bool columnsHideId() const override { return FDatasetType == tdsLager; }
