@@ -190,6 +190,18 @@ TEST_F(Stocktaking, CommandLineFormsTellFindingsLimitsAndWarnings) {
     EXPECT_EQ(warnings, QStringList{"Warnung: Lager 1 ist über seiner Grenze: Bestand 25,000 kg "
                                     "NEM, Grenze 20,000 kg NEM."});
     EXPECT_EQ(count("LAGER"), 7) << "stored all the same";
+    // A return into a store over its limit goes back to stock with its warning.
+    QString issueId;
+    {
+        Statement s(dm->Connection, "SELECT ID FROM AUSGANG");
+        ASSERT_TRUE(s.step());
+        issueId = s.text(0);
+    }
+    warnings.clear();
+    EXPECT_EQ(cli::RunReturn(*dm, {issueId}, none, quiet), 0);
+    EXPECT_EQ(warnings, QStringList{"Warnung: Lager 1 ist über seiner Grenze: Bestand 30,000 kg "
+                                    "NEM, Grenze 20,000 kg NEM."});
+    EXPECT_EQ(count("AUSGANG"), 0);
     cli::CommandOutput over;
     EXPECT_EQ(cli::RunStores(*dm, {}, over), 3);
 }
