@@ -84,6 +84,7 @@ const std::vector<HelpPageEntry>& HelpPageMap() {
         {"TFormEditScanner", "Lagerausgang", "scanner.html#ausgang"},
         {"TFormEditScanner", "", "scanner.html"},
         {"TFormEditTeilmenge", "", "teilmenge.html"},
+        {"TFormInventur", "", "inventur.html"},
         {"TFormShowLagerausgang", "", "lagerausgang-einsehen.html"},
         {"FormEditInput", "", "lagerliste.html#xml-export"},
         {"TFormDBDatasetListing", "Verpackungen", "stammdaten.html#verpackungen"},

@@ -21,9 +21,11 @@
 #include "stock/CodeTransferList.h"
 #include "stock/Issue.h"
 #include "stock/Receipt.h"
+#include "stock/StoreLimits.h"
 #include "stock/Transfers.h"
 #include "stock/ui/EditScanner.h"
 #include "stock/ui/EditTeilmenge.h"
+#include "stock/ui/Inventur.h"
 #include "stock/ui/LagerListing.h"
 #include "stock/ui/ShowLagerausgang.h"
 #include "support/DataModuleFixture.h"
@@ -131,9 +133,18 @@ protected:
 };
 
 TEST_F(Pictures, OfTheManual) {
+    SetStoreLimit(*dm, 1, ToAmount(150), 20); // the stock totals show the store's fill
     {
         TMainForm f(*dm);
         Shot(&f, "hauptfenster");
+    }
+    {
+        TFormInventur f(*dm, 1);
+        f.resize(900, 560);
+        for (const char* code : {"DE0338000196207005322", "DE0338000196207005323",
+                                 "DE0338000196207005999", "DE0338000196207005324"})
+            f.scan(QString::fromLatin1(code));
+        Shot(&f, "inventur");
     }
     {
         TFormDBLagerListing l(*dm, tdsLagerausgang);

@@ -328,6 +328,7 @@ void TFormDBLagerListing::finishFirstOpen() {
         return;
     }
     restoreSettings();
+    updateStoreFill();
 }
 
 TFormDBLagerListing::~TFormDBLagerListing() {
@@ -453,16 +454,23 @@ bool TFormDBLagerListing::showView(int view, int store) {
 
 namespace {
 
-QString FillOf(const StoreStock& s) {
+int Percent(qint64 part, qint64 whole) {
+    return int(qRound64(double(part) * 100.0 / double(whole)));
+}
+
+// Short for the header line ("Lager 1: 18 % NEM, 5 % Zünder"), whole for its tooltip.
+QString FillOf(const StoreStock& s, bool whole) {
     QStringList parts;
     if (s.limitNem)
-        parts << QStringLiteral("%1 von %2 kg NEM (%3 %)")
-                     .arg(FormatAmount(s.nem, 3), FormatAmount(*s.limitNem, 3))
-                     .arg(qRound64(double(s.nem) * 100.0 / double(*s.limitNem)));
-    else
-        parts << QStringLiteral("%1 kg NEM, keine Grenze").arg(FormatAmount(s.nem, 3));
+        parts << (whole ? QStringLiteral("%1 von %2 kg NEM (%3 %)")
+                              .arg(FormatAmount(s.nem, 3), FormatAmount(*s.limitNem, 3))
+                              .arg(Percent(s.nem, *s.limitNem))
+                        : QStringLiteral("%1 % NEM").arg(Percent(s.nem, *s.limitNem)));
     if (s.limitPieces)
-        parts << QStringLiteral("%1 von %2 Zünder").arg(s.pieces).arg(*s.limitPieces);
+        parts << (whole ? QStringLiteral("%1 von %2 Zündern").arg(s.pieces).arg(*s.limitPieces)
+                        : QStringLiteral("%1 % Zünder").arg(Percent(s.pieces, *s.limitPieces)));
+    if (parts.isEmpty())
+        parts << QStringLiteral("keine Grenze");
     QString text =
         QStringLiteral("Lager %1: %2").arg(s.store).arg(parts.join(QStringLiteral(", ")));
     if (s.over())
@@ -476,27 +484,30 @@ void TFormDBLagerListing::updateStoreFill() {
     auto* line = findChild<QLabel*>("panelHeaderText");
     if (FDatasetType != tdsLager || !line)
         return;
-    QStringList fills;
+    QStringList fills, whole;
     bool over = false;
     try {
         for (const StoreStock& s : StoreStocks(dm_)) {
             // All stores: only those under a limit, so the line stays short.
             if (store_ == kAllStores ? !(s.limitNem || s.limitPieces) : s.store != store_)
                 continue;
-            fills << FillOf(s);
+            fills << FillOf(s, false);
+            whole << FillOf(s, true);
             over = over || s.over();
         }
     } catch (const std::exception&) {
         fills.clear(); // the totals stay usable without the line
+        whole.clear();
     }
     line->setTextFormat(Qt::RichText);
-    line->setText(fills.isEmpty()
-                      ? FNamePath.toHtmlEscaped()
-                      : QStringLiteral("%1   <span style=\"font-size:small;%2\">%3</span>")
-                            .arg(FNamePath.toHtmlEscaped(),
-                                 over ? QStringLiteral("color:#b00000") : QString(),
-                                 fills.join(QStringLiteral("; ")).toHtmlEscaped()));
-    line->setToolTip(fills.join(u'\n'));
+    line->setText(
+        fills.isEmpty()
+            ? FNamePath.toHtmlEscaped()
+            : QStringLiteral("%1&nbsp;&nbsp; <span style=\"font-size:small;%2\">%3</span>")
+                  .arg(FNamePath.toHtmlEscaped(),
+                       over ? QStringLiteral("color:#b00000") : QString(),
+                       fills.join(QStringLiteral("; ")).toHtmlEscaped()));
+    line->setToolTip(whole.join(u'\n'));
 }
 
 void TFormDBLagerListing::attachGrid() {

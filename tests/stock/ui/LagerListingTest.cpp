@@ -9,6 +9,7 @@
 #include "base/Guards.h"
 #include "base/SettingsFile.h"
 #include "stock/StockLedger.h"
+#include "stock/StoreLimits.h"
 #include "stock/Transfers.h"
 #include "stock/ui/EditScanner.h"
 #include "stock/ui/EditTeilmenge.h"
@@ -202,6 +203,21 @@ TEST_F(LagerListing, StoreFilterNarrowsTheTotalsToOneStore) {
     EXPECT_EQ(header(), "Hier können Sie Lagerbestände einsehen, bearbeiten und hinzufügen");
     EXPECT_FALSE(act("aSearch")->isEnabled());
     EXPECT_TRUE(act("aRefresh")->isEnabled());
+}
+
+// The header line names the fill of the store shown against its limit; for all stores those
+// that have one.
+TEST_F(LagerListing, TheTotalsHeaderShowsAStoresFillAgainstItsLimit) {
+    SetStoreLimit(*dm, 2, ToAmount(1), 100);
+    open(tdsLager);
+    auto* line = child<QLabel>("panelHeaderText");
+    EXPECT_TRUE(line->text().contains("Lager 2: ")) << line->text().toStdString();
+    EXPECT_TRUE(line->text().contains("über der Grenze")) << line->text().toStdString();
+    EXPECT_TRUE(line->toolTip().contains("von 1,000 kg NEM")) << line->toolTip().toStdString();
+    EXPECT_TRUE(line->toolTip().contains("von 100 Zündern")) << line->toolTip().toStdString();
+    listing->LagerClick(1);
+    EXPECT_TRUE(line->text().contains("Lager 1: keine Grenze")) << line->text().toStdString();
+    EXPECT_FALSE(line->text().contains("Lager 2")) << line->text().toStdString();
 }
 
 TEST_F(LagerListing, MarksByClickRangeAndCtrlACountedBelowTheGrid) {
