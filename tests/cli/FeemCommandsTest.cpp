@@ -3,6 +3,7 @@
 
 #include "cli/FeemCommands.h"
 #include "base/AppPaths.h"
+#include "stock/StoreLimits.h"
 #include "support/DataModuleFixture.h"
 #include "support/ZipArchives.h"
 
@@ -123,6 +124,22 @@ TEST_F(FeemImportCommandTest, UnknownFormatIsReadOnlyWhenAccepted) {
     EXPECT_EQ(0, cli::RunFeemImportReceipt(*dm, args + QStringList{"--accept-unknown-format"},
                                            accepted.output()));
     EXPECT_EQ("32/3/2/1/1", rows());
+}
+
+// What arrived is stored whatever the store's limit; the limit only warns.
+TEST_F(FeemImportCommandTest, ADeliveryOverItsStoresLimitIsStoredWithAWarning) {
+    dm->Connection.exec("INSERT INTO LAGERVERWALTER (ID,NAME,STRASSE,PLZ,ORT,LAGER) VALUES "
+                        "(1,'Lager Nord','Weg 1','12345','Nordstadt',1);"
+                        "INSERT INTO LIEFERANT (ID,NAME) VALUES (1,'Sprengstoffwerk');");
+    SetStoreLimit(*dm, 1, 1, std::nullopt); // 0,0001 kg
+    Captured r;
+    EXPECT_EQ(0, cli::RunFeemImportReceipt(*dm,
+                                           {kFixtures + "lieferung_32.xml", "--storekeeper", "1",
+                                            "--supplier", "1", "--create-missing"},
+                                           r.output()));
+    EXPECT_TRUE(rows().startsWith("32/")) << rows().toStdString();
+    EXPECT_EQ(r.err.filter("Warnung: Lager 1 ist über seiner Grenze: Bestand ").size(), 1)
+        << r.err.join(u'\n').toStdString();
 }
 
 } // namespace
