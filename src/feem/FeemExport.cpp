@@ -19,11 +19,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace tessarel {
 
@@ -115,6 +117,123 @@ void FoldedInto(std::string_view code, std::string& out) {
         return;
     }
     out += QString::fromUtf8(code.data(), qsizetype(code.size())).toCaseFolded().toStdString();
+}
+
+// The article of the rows, read once: the texts a line is written with, and its key part
+// as bytes (the article's ID, so rows of one article compare without their texts).
+struct FeedArticle {
+    QString code, name, unit, un, risk, length;
+    Amount nem = 0;
+    std::string rawKey;
+};
+
+class FeedArticles {
+public:
+    explicit FeedArticles(TDM& dm)
+        : read_(dm.Connection,
+                "SELECT sm.HERSTELLERCODE, sm.ARTIKEL, sm.MASSEINHEIT, sm.UNNUMMER, "
+                "sm.RISIKOIDENTIFIKATION, ka.KATEGORIE, ka.EINHEIT, sm.NEM, sm.MENGE FROM "
+                "SPRENGMITTEL sm JOIN KATEGORIE ka ON ka.ID = sm.ID_KATEGORIE WHERE sm.ID = ?1") {}
+
+    // Null for an ID without its article or category.
+    const FeedArticle* find(qint64 id) {
+        if (id == lastId_)
+            return last_;
+        auto it = known_.find(id);
+        if (it == known_.end()) {
+            std::optional<FeedArticle> a;
+            read_.bind(1, id);
+            if (read_.step()) {
+                a.emplace();
+                a->code = read_.text(0);
+                a->name = read_.text(1);
+                a->unit = TrimControls(read_.text(2));
+                if (a->unit.isEmpty())
+                    a->unit = UnitByCategory(read_.text(6), read_.text(5));
+                a->un = read_.text(3);
+                a->risk = read_.text(4);
+                a->nem = StoredAmount(read_, 7).value_or(0);
+                if (a->unit == QLatin1String("MTR"))
+                    a->length = FeemAmountText(AmountFromStored(read_.value(8)).value_or(0));
+                a->rawKey = std::to_string(id);
+            }
+            read_.reset();
+            it = known_.emplace(id, std::move(a)).first;
+        }
+        lastId_ = id;
+        last_ = it->second ? &*it->second : nullptr;
+        return last_;
+    }
+
+private:
+    Statement read_;
+    std::unordered_map<qint64, std::optional<FeedArticle>> known_;
+    qint64 lastId_ = std::numeric_limits<qint64>::min();
+    const FeedArticle* last_ = nullptr;
+};
+
+// A set of byte strings sized for the rows of one file: the keys live in one buffer and the
+// table holds their places, so a row costs no allocation of its own.
+class SeenKeys {
+public:
+    explicit SeenKeys(size_t expected) {
+        size_t size = 16;
+        while (size < expected * 2)
+            size *= 2;
+        slots_.assign(size, -1);
+        keys_.reserve(expected);
+        bytes_.reserve(expected * 24);
+    }
+    // False when the key was there already.
+    bool insert(std::string_view key) {
+        if ((keys_.size() + 1) * 2 > slots_.size())
+            grow();
+        const uint64_t h = Hash(key);
+        for (size_t i = h & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+            const int64_t at = slots_[i];
+            if (at < 0) {
+                slots_[i] = int64_t(keys_.size());
+                keys_.push_back({bytes_.size(), key.size(), h});
+                bytes_.append(key);
+                return true;
+            }
+            const Entry& e = keys_[size_t(at)];
+            if (e.hash == h && std::string_view(bytes_).substr(e.offset, e.length) == key)
+                return false;
+        }
+    }
+
+private:
+    struct Entry {
+        size_t offset, length;
+        uint64_t hash;
+    };
+    static uint64_t Hash(std::string_view key) {
+        uint64_t h = 1469598103934665603ull; // FNV-1a
+        for (const char c : key)
+            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        return h ^ (h >> 29);
+    }
+    void grow() {
+        slots_.assign(slots_.size() * 2, -1);
+        for (size_t k = 0; k < keys_.size(); ++k)
+            for (size_t i = keys_[k].hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1))
+                if (slots_[i] < 0) {
+                    slots_[i] = int64_t(k);
+                    break;
+                }
+    }
+
+    std::vector<int64_t> slots_;
+    std::vector<Entry> keys_;
+    std::string bytes_;
+};
+
+std::string& AppendNumber(std::string& out, int n) {
+    char digits[12];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, n);
+    (void)error;
+    return out.append(digits, end);
 }
 
 pugi::xml_node AppendText(pugi::xml_node parent, const char* name, const QString& value) {
@@ -298,29 +417,36 @@ FeemDocument SelectedRowsToXMLFeed(TDM& dm, const FeedParties& parties, const Fe
     QHash<QString, int> lineIndex;
     std::vector<FeedUnit> units;
     QHash<QString, int> unitIndex;
+    qint64 rowCount = 0;
+    for (const auto& [from, to] : parties.runs)
+        rowCount += qint64(to) - from + 1;
     // Codes already in a package, folded, after the package's index: a unit issued twice
     // (or under codes differing in case) is written once.
-    std::unordered_set<std::string> written;
+    SeenKeys written{size_t(rowCount)};
+    // The rows name their article and package by ID; a file holds a few articles and
+    // packages of a hundred units, so their texts are read once each instead of joined into
+    // every row.
     Statement rows(dm.Connection,
-                   "SELECT we.PRODUKTCODE, sm.HERSTELLERCODE, sm.ARTIKEL, sm.MASSEINHEIT, "
-                   "we.PRODUKTIONS_DATUM, sm.UNNUMMER, sm.RISIKOIDENTIFIKATION, "
-                   "vp.VERPACKUNGSCODE, ka.KATEGORIE, ka.EINHEIT, sm.NEM, wa.AUSGANG_NEM, "
-                   "sm.MENGE FROM AUSGANG wa "
-                   "JOIN LAGER we ON we.ID = wa.ID_LAGEREINGANG "
-                   "JOIN SPRENGMITTEL sm ON sm.ID = we.ID_SPRENGMITTEL JOIN KATEGORIE ka ON "
-                   "ka.ID = sm.ID_KATEGORIE LEFT JOIN VERPACKUNG vp ON vp.ID = we.ID_VERPACKUNG "
-                   "WHERE wa.ID BETWEEN ?1 AND ?2 ORDER BY wa.ID ASC");
-    // Consecutive rows mostly share their line and package: their stored bytes are compared
-    // first, and only a change is looked up ignoring case.
-    std::string lastLineBytes, lineBytes, lastPackBytes, itemKey;
+                   "SELECT we.PRODUKTCODE, we.ID_SPRENGMITTEL, we.PRODUKTIONS_DATUM, "
+                   "we.ID_VERPACKUNG, wa.AUSGANG_NEM FROM AUSGANG wa JOIN LAGER we ON we.ID = "
+                   "wa.ID_LAGEREINGANG WHERE wa.ID BETWEEN ?1 AND ?2 ORDER BY wa.ID ASC");
+    FeedArticles articles(dm);
+    Statement packageCode(dm.Connection, "SELECT VERPACKUNGSCODE FROM VERPACKUNG WHERE ID=?1");
+    // Consecutive rows mostly share their line and package: their stored values are
+    // compared first, and only a change is looked up ignoring case.
+    std::string lastLineBytes, lineBytes, itemKey;
     int lastLine = -1, lastUnit = -1;
+    qint64 lastPackageId = -1;
     for (const auto& [from, to] : parties.runs) {
         rows.bind(1, from).bind(2, to);
         while (rows.step()) {
+            const FeedArticle* article = articles.find(rows.int64(1));
+            if (!article)
+                continue; // as a join would: a row without its article or category is no unit
             const std::string_view code = ColumnBytes(rows, 0);
             // Compared in whole 1/10000 units: a part of a unit cannot be written.
-            const Amount nem = StoredAmount(rows, 10).value_or(0);
-            if (StoredAmount(rows, 11).value_or(-1) != nem)
+            const Amount nem = article->nem;
+            if (StoredAmount(rows, 4).value_or(-1) != nem)
                 throw TessarelError(PartialText(rows.text(0)));
             // A file names a unit by the five characters of its site and the UID after them;
             // a code stored shorter (some scans normalise to the site alone) has no UID, and
@@ -334,25 +460,17 @@ FeemDocument SelectedRowsToXMLFeed(TDM& dm, const FeedParties& parties, const Fe
             // SID, and books the line's NEW for every unit.
             const bool asciiCode = IsAscii(code);
             lineBytes.assign(asciiCode ? code.substr(0, 5) : code);
-            for (const int column : {1, 2, 4})
-                (lineBytes += '\x1f') += ColumnBytes(rows, column);
-            (lineBytes += '\x1f') += std::to_string(nem);
+            (lineBytes += '\x1f') += article->rawKey;
+            (lineBytes += '\x1f') += ColumnBytes(rows, 2);
             if (lastLine < 0 || lineBytes != lastLineBytes) {
                 const QString text = rows.text(0);
-                const QString rawKey = Key(
-                    {text.left(5), rows.text(1), rows.text(2), QString::number(nem), rows.text(4)});
+                const QString rawKey = Key({text.left(5), article->code, article->name,
+                                            QString::number(nem), rows.text(2)});
                 auto li = lineIndex.constFind(rawKey);
                 if (li == lineIndex.constEnd()) {
-                    QString unit = TrimControls(rows.text(3));
-                    if (unit.isEmpty())
-                        unit = UnitByCategory(rows.text(9), rows.text(8));
-                    const QString length =
-                        unit == QLatin1String("MTR")
-                            ? FeemAmountText(AmountFromStored(rows.value(12)).value_or(0))
-                            : QString();
                     lines.push_back(
-                        {text.left(5), rows.text(1), rows.text(2), FeemAmountText(nem), unit,
-                         rows.text(4), rows.text(5), rows.text(6), length,
+                        {text.left(5), article->code, article->name, FeemAmountText(nem),
+                         article->unit, rows.text(2), article->un, article->risk, article->length,
                          QStringLiteral("S%1").arg(lines.size() + 1, 5, 10, QChar(u'0')), 0});
                     sids.push_back(lines.back().sid.toStdString());
                     li = lineIndex.insert(rawKey, int(lines.size() - 1));
@@ -363,9 +481,15 @@ FeemDocument SelectedRowsToXMLFeed(TDM& dm, const FeedParties& parties, const Fe
             FeedLine& l = lines[size_t(lastLine)];
             ++l.count;
 
-            const std::string_view packBytes = ColumnBytes(rows, 7);
-            if (lastUnit < 0 || packBytes != lastPackBytes) {
-                const QString pack = TrimControls(rows.text(7));
+            const qint64 packageId =
+                sqlite3_column_type(rows.handle(), 3) == SQLITE_NULL ? 0 : rows.int64(3);
+            if (lastUnit < 0 || packageId != lastPackageId) {
+                QString stored;
+                packageCode.bind(1, packageId);
+                if (packageCode.step())
+                    stored = packageCode.text(0);
+                packageCode.reset();
+                const QString pack = TrimControls(stored);
                 const QString unitKey = pack.toCaseFolded();
                 auto ui = unitIndex.constFind(unitKey);
                 if (ui == unitIndex.constEnd()) {
@@ -381,12 +505,13 @@ FeemDocument SelectedRowsToXMLFeed(TDM& dm, const FeedParties& parties, const Fe
                     units.push_back(u);
                 }
                 lastUnit = *ui;
-                lastPackBytes.assign(packBytes);
+                lastPackageId = packageId;
             }
             FeedUnit& u = units[size_t(lastUnit)];
-            itemKey.assign(std::to_string(lastUnit)) += '\x1f';
+            itemKey.clear();
+            AppendNumber(itemKey, lastUnit) += '\x1f';
             FoldedInto(code, itemKey);
-            if (!written.insert(itemKey).second)
+            if (!written.insert(itemKey))
                 continue;
             ++u.count;
             pugi::xml_node item = u.items.append_child("Item");
