@@ -190,7 +190,7 @@ TFormInventur::TFormInventur(TDM& dm, int store, QWidget* owner)
         if (printLossReport)
             printLossReport(this, dm_, id_);
     });
-    auto* done = new QPushButton(QStringLiteral("Fertig"), this);
+    auto* done = new QPushButton(QStringLiteral("&Fertig"), this);
     done->setObjectName("btnCancel");
     done->setAutoDefault(false);
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
@@ -363,6 +363,7 @@ void TFormInventur::closeExecute() {
         closed_ = true;
     } catch (const std::exception& e) {
         ShowErrorMessage(e);
+        hold.replay(code_); // still open: the scans typed meanwhile are taken
         return;
     }
     refresh();
