@@ -147,6 +147,10 @@ QVariant LostUnitRows::value(qsizetype row, const QString& field) const {
         return u.code;
     if (name == QLatin1String("ARTIKEL"))
         return u.article;
+    if (name == QLatin1String("MENGE"))
+        return AmountToDouble(u.menge);
+    if (name == QLatin1String("EINHEIT"))
+        return u.unit;
     if (name == QLatin1String("NEM"))
         return AmountToDouble(u.nem);
     if (name == QLatin1String("LETZTE_BEWEGUNG"))

@@ -29,9 +29,9 @@ private:
     const std::vector<StocktakeFinding>& findings_;
 };
 
-// The missing units as the loss report's rows: PRODUKTCODE, ARTIKEL, NEM (a number),
-// LETZTE_BEWEGUNG (its time as stored), VORGANG (what that movement was), ZULETZT_VORHANDEN
-// (when an earlier stocktaking last found it, NULL for never).
+// The missing units as the loss report's rows: PRODUKTCODE, ARTIKEL, MENGE and NEM (numbers),
+// EINHEIT (of the quantity), LETZTE_BEWEGUNG (its time as stored), VORGANG (what that movement
+// was), ZULETZT_VORHANDEN (when an earlier stocktaking last found it, NULL for never).
 class LostUnitRows : public RowSource {
 public:
     explicit LostUnitRows(const std::vector<LostUnit>& units) : units_(units) {}

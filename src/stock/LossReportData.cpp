@@ -10,17 +10,22 @@ namespace tessarel {
 
 namespace {
 
-// The unit's NEM as its receipt row stood at `until`: the last LAGER entry of the journal
-// up to then, else the row as it is now.
-Amount NemAt(TDM& dm, qint64 lagerId, const QString& until, Amount now) {
-    std::optional<Amount> nem;
+struct Amounts {
+    Amount menge = 0;
+    Amount nem = 0;
+};
+
+// The unit's quantity and NEM as its receipt row stood at `until`: the last LAGER entry of
+// the journal up to then, else the row as it is now.
+Amounts AmountsAt(TDM& dm, qint64 lagerId, const QString& until, Amounts now) {
     ReadJournal(dm.Connection, QStringLiteral("WHERE LAGER_ID=?1 AND TABELLE='LAGER' AND ZEIT<=?2"),
                 {lagerId, until}, [&](const JournalEntry& e) {
                     const auto row = ParseCanonicalRow(e.after.isEmpty() ? e.before : e.after);
-                    nem = row.value(QStringLiteral("LAGER_NEM")).toLongLong();
+                    now = {row.value(QStringLiteral("LAGER_MENGE")).toLongLong(),
+                           row.value(QStringLiteral("LAGER_NEM")).toLongLong()};
                     return true;
                 });
-    return nem.value_or(now);
+    return now;
 }
 
 } // namespace
@@ -30,9 +35,11 @@ std::vector<LostUnit> LostUnits(TDM& dm, qint64 stocktakeId) {
     const QString until = info.closed.isEmpty()
                               ? CurrentClock().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                               : info.closed;
-    Statement receipt(dm.Connection, "SELECT we.LAGER_NEM, we.EINGANG, sm.ARTIKEL FROM LAGER we "
-                                     "LEFT JOIN SPRENGMITTEL sm ON sm.ID=we.ID_SPRENGMITTEL "
-                                     "WHERE we.ID=?1");
+    Statement receipt(
+        dm.Connection,
+        "SELECT we.LAGER_MENGE, we.LAGER_NEM, we.EINGANG, sm.ARTIKEL, ka.EINHEIT FROM "
+        "LAGER we LEFT JOIN SPRENGMITTEL sm ON sm.ID=we.ID_SPRENGMITTEL LEFT JOIN "
+        "KATEGORIE ka ON ka.ID=sm.ID_KATEGORIE WHERE we.ID=?1");
     // Found by its receipt, not its code: a rewritten code is still the same unit.
     Statement found(dm.Connection,
                     "SELECT MAX(i.ABGESCHLOSSEN) FROM INVENTUR_BEFUND b JOIN INVENTUR i ON "
@@ -47,16 +54,20 @@ std::vector<LostUnit> LostUnits(TDM& dm, qint64 stocktakeId) {
         u.code = f.code;
         u.article = f.article;
         QString received;
-        Amount nemNow = 0;
+        Amounts now;
         receipt.bind(1, f.lagerId);
         if (receipt.step()) {
-            nemNow = AmountFromStored(receipt.value(0)).value_or(0);
-            received = receipt.text(1);
+            now = {AmountFromStored(receipt.value(0)).value_or(0),
+                   AmountFromStored(receipt.value(1)).value_or(0)};
+            received = receipt.text(2);
             if (u.article.isEmpty())
-                u.article = receipt.text(2);
+                u.article = receipt.text(3);
+            u.unit = receipt.text(4);
         }
         receipt.reset();
-        u.nem = NemAt(dm, f.lagerId, until, nemNow);
+        const Amounts then = AmountsAt(dm, f.lagerId, until, now);
+        u.menge = then.menge;
+        u.nem = then.nem;
         const UnitTrace trace = TraceReceipt(dm, f.lagerId);
         for (auto e = trace.events.rbegin(); e != trace.events.rend(); ++e) {
             if (e->time <= until) {

@@ -1,7 +1,7 @@
 #pragma once
-// What a loss report says of each unit a stocktaking found missing: its article and NEM as
-// the book held them, its last movement in the ledger and when an earlier stocktaking last
-// saw it. Everything is taken as it stood when the stocktaking was closed, so the report of
+// What a loss report says of each unit a stocktaking found missing: its article, quantity and
+// NEM as the book held them, its last movement in the ledger and when an earlier stocktaking
+// last saw it. Everything is taken as it stood when the stocktaking was closed, so the report of
 // an old stocktaking reads the same when it is printed again.
 
 #include "base/Amount.h"
@@ -18,6 +18,8 @@ struct LostUnit {
     qint64 lagerId = 0;
     QString code;
     QString article;
+    Amount menge = 0;     // the unit's quantity in the book at the stocktaking
+    QString unit;         // of the quantity: the category's unit (kg, m, Stk)
     Amount nem = 0;       // the unit's NEM in the book at the stocktaking
     QString lastMovement; // "yyyy-MM-dd HH:mm:ss" of its last event up to the stocktaking
     QString lastAction;   // that event: EINGANG, AUSGANG, RUECKGABE, ...

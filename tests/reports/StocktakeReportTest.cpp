@@ -55,10 +55,10 @@ TEST_F(StocktakePrintouts, LossReportNamesTheMissingUnitWithItsLastMovementAndFi
          {"Verlustanzeige (Entwurf)", "unverzüglich anzuzeigen", "Steinbruch [Number] GmbH",
           "E-123", "Lager Nord", "Ort, Datum", "Unterschrift"})
         EXPECT_TRUE(text.contains(expected)) << expected << "\n" << text.toStdString();
-    // 100 m of the 500 m reel went, 4 of its 5 kg NEM are missing.
-    EXPECT_EQ(LineOf(text, kMissing),
-              "1 " + kMissing +
-                  " Sprengschnur 12 g/m 4,000 kg 05.12.2026 14:30 AUSGANG 01.12.2026");
+    // 100 m of the 500 m reel went: 400 m with 4 of its 5 kg NEM are missing.
+    EXPECT_EQ(LineOf(text, kMissing), "1 " + kMissing +
+                                          " Sprengschnur 12 g/m 400,000 m 4,000 kg "
+                                          "05.12.2026 14:30 AUSGANG 01.12.2026");
     for (const QString& code : {kPresent, kForeign, kIssued, kUnknown})
         EXPECT_FALSE(text.contains(code)) << "only the missing units";
 }
@@ -81,6 +81,8 @@ TEST_F(StocktakePrintouts, AUnitWithoutJournalEntriesHasItsReceiptAsLastMovement
     EXPECT_EQ(lost[1].lastMovement, "2025-10-02 07:15:00");
     EXPECT_EQ(lost[1].lastAction, "EINGANG");
     EXPECT_EQ(lost[1].lastFound, "") << "never found before";
+    EXPECT_EQ(lost[1].menge, 5000000);
+    EXPECT_EQ(lost[1].unit, "m");
     EXPECT_EQ(lost[1].nem, 50000);
 }
 
