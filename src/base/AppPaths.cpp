@@ -20,6 +20,8 @@ void AppPaths::deriveFromDataDir() {
     printsLagerDir = dataDir + "/Prints/Lager";
     printsEingangDir = dataDir + "/Prints/Eingang";
     printsAusgangDir = dataDir + "/Prints/Ausgang";
+    printsInventurDir = dataDir + "/Prints/Inventur";
+    printsVerlustanzeigenDir = dataDir + "/Prints/Verlustanzeigen";
     tempDir = dataDir + "/Temp";
 }
 

@@ -19,6 +19,8 @@ struct AppPaths {
     QString printsLagerDir;
     QString printsEingangDir;
     QString printsAusgangDir;
+    QString printsInventurDir;        // stocktaking records
+    QString printsVerlustanzeigenDir; // draft loss reports to the authority
     QString tempDir;
 
     QString settingsFile() const { return programDataDir + "/Tessarel.ini"; }

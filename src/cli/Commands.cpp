@@ -79,8 +79,9 @@ const char* const kUsage =
     "  trace CODE             Lebenslauf einer Einheit aus dem Journal (TAB-getrennt)\n"
     "  journal [--from DATUM] [--to DATUM]\n"
     "                         Einträge des Journals ausgeben (TAB-getrennt)\n"
-    "  stocktake --store N [DATEI]\n"
-    "                         Inventur eines Lagers per Scan (TAB-getrennt, Befund je Code)\n"
+    "  stocktake --store N [DATEI] [--report DATEI.pdf] [--loss-report DATEI.pdf]\n"
+    "                         Inventur eines Lagers per Scan (TAB-getrennt, Befund je Code),\n"
+    "                         Protokoll und Verlustanzeige als PDF\n"
     "  store-limit N --nem KG [--pieces ANZAHL]\n"
     "                         Grenze eines Lagers laut Lagergenehmigung setzen\n"
     "  stores                 Bestand und Grenze je Lager (Rückgabewert 3: über der Grenze)";

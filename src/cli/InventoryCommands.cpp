@@ -2,15 +2,19 @@
 
 #include "base/Amount.h"
 #include "base/Error.h"
+#include "base/MessageDialog.h"
 #include "base/ProgramSettings.h"
 #include "cli/CliCommon.h"
 #include "db/TDM.h"
+#include "reports/StocktakeReport.h"
 #include "stock/Stocktaking.h"
 #include "stock/StoreLimits.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <fstream>
+#include <functional>
 #include <iostream>
 
 namespace tessarel::cli {
@@ -18,14 +22,19 @@ namespace tessarel::cli {
 namespace {
 
 const char* const kStocktakeHelp =
-    "Aufruf: tessarel-cli stocktake --store N [DATEI]\n"
+    "Aufruf: tessarel-cli stocktake --store N [DATEI] [--report DATEI.pdf]\n"
+    "                               [--loss-report DATEI.pdf]\n"
     "Inventur eines Lagers per Scan: die Scans kommen aus DATEI oder, ohne DATEI, je Zeile\n"
     "von der Standardeingabe (Produktcodes, Rohscans oder Verpackungscodes für alle ihre\n"
     "Einheiten). Ausgabe TAB-getrennt mit den Spalten BEFUND PRODUKTCODE ARTIKEL LAGER: je\n"
     "Scan und je Einheit des Lagers, die nicht gescannt wurde. BEFUND: VORHANDEN, FEHLT,\n"
     "ANDERES_LAGER, AUSGEGEBEN, UNBEKANNT. Die Inventur wird abgeschlossen und aufbewahrt;\n"
     "am Bestand ändert sich nichts. Eine unterbrochene Inventur des Lagers wird fortgesetzt.\n"
-    "Rückgabewert 3, wenn ein Befund nicht VORHANDEN ist.";
+    "Rückgabewert 3, wenn ein Befund nicht VORHANDEN ist.\n"
+    "--report schreibt nach dem Abschluss das Inventurprotokoll als PDF, --loss-report den\n"
+    "Entwurf der Verlustanzeige (nur, wenn Einheiten fehlen; sonst ein Hinweis). Beide gelten\n"
+    "als gedruckt: die Kopie kommt zusätzlich in den Druckordner. Eine vorhandene DATEI.pdf\n"
+    "wird nicht ersetzt.";
 
 const char* const kStoreLimitHelp =
     "Aufruf: tessarel-cli store-limit N --nem KG [--pieces ANZAHL]\n"
@@ -55,13 +64,33 @@ int StoreNumber(const QString& text) {
 struct StocktakeArgs {
     int store = 0;
     QString file;
+    QString report;     // the record as PDF, empty for none
+    QString lossReport; // the loss report as PDF, empty for none
 };
+
+// Takes "--name FILE.pdf" (".pdf" added when missing); an error text when the value is missing.
+QString TakePdfOption(QStringList& args, const char* name, QString& path) {
+    if (!args.contains(QLatin1String(name)))
+        return {};
+    if (!TakeOption(args, name, path) || path.startsWith(QLatin1String("--")))
+        return QStringLiteral("%1 erwartet eine Datei.").arg(name);
+    if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        path += QStringLiteral(".pdf");
+    return {};
+}
 
 QString StocktakeUsage(QStringList args, StocktakeArgs* parsed = nullptr) {
     QString store;
     if (!TakeOption(args, "--store", store))
         return QStringLiteral("--store N fehlt.");
     StocktakeArgs a;
+    if (QString error = TakePdfOption(args, "--report", a.report); !error.isEmpty())
+        return error;
+    if (QString error = TakePdfOption(args, "--loss-report", a.lossReport); !error.isEmpty())
+        return error;
+    if (!a.report.isEmpty() && !a.lossReport.isEmpty() &&
+        QFileInfo(a.report).absoluteFilePath() == QFileInfo(a.lossReport).absoluteFilePath())
+        return QStringLiteral("--report und --loss-report brauchen verschiedene Dateien.");
     a.store = StoreNumber(store);
     if (!a.store)
         return QStringLiteral("--store erwartet eine Lagernummer über 0: %1").arg(store);
@@ -112,6 +141,35 @@ QString LimitText(const std::optional<Amount>& nem) {
     return nem ? AmountText(*nem) : QString();
 }
 
+// Stands in for the preview: the run counts as printed, so the copy goes to the print
+// folder, and the file the user named is written as well.
+struct StocktakePdf : report::ReportPreviewer {
+    explicit StocktakePdf(QString path) : out(std::move(path)) {}
+    void showPreview(report::PreviewSession& session) override {
+        session.saveCopy(out);
+        archived = session.printed();
+    }
+    void offerSaveAs(report::PreviewSession&) override {}
+    QString out;
+    bool archived = false;
+};
+
+// Writes one printout of the closed stocktaking; false after saying why on standard error.
+bool WriteStocktakePdf(
+    const QString& path, CommandOutput& output,
+    const std::function<report::ReportOutcome(report::ReportPreviewer&)>& print) {
+    StocktakePdf pdf(path);
+    try {
+        const report::ReportOutcome outcome = print(pdf);
+        if (!outcome.note.isEmpty())
+            output.err << QStringLiteral("Hinweis: ") + OneLine(outcome.note);
+    } catch (const std::exception& e) {
+        output.err << OneLine(report::PrintErrorText(ErrorMessageOf(e)));
+        return false;
+    }
+    return pdf.archived;
+}
+
 } // namespace
 
 int RunStocktake(TDM& dm, const QStringList& args, std::istream& in, CommandOutput& output) {
@@ -119,6 +177,14 @@ int RunStocktake(TDM& dm, const QStringList& args, std::istream& in, CommandOutp
     if (const QString error = StocktakeUsage(args, &a); !error.isEmpty()) {
         output.err << error;
         return 2;
+    }
+    for (const QString& pdf : {a.report, a.lossReport}) {
+        // The stocktaking is closed before its printouts are made: a name that is taken
+        // is refused now, while nothing has been written.
+        if (!pdf.isEmpty() && QFileInfo::exists(pdf)) {
+            output.err << QStringLiteral("Die Datei %1 besteht bereits.").arg(pdf);
+            return 1;
+        }
     }
     QStringList scans;
     if (a.file.isEmpty()) {
@@ -147,6 +213,24 @@ int RunStocktake(TDM& dm, const QStringList& args, std::istream& in, CommandOutp
                            f.store ? QString::number(f.store) : QString()});
         allPresent = allPresent && f.finding == Finding::Present;
     }
+    bool written = true;
+    if (!a.report.isEmpty())
+        written = WriteStocktakePdf(a.report, output, [&](report::ReportPreviewer& p) {
+            return report::PrintStocktakeRecord(dm, id, p);
+        });
+    if (!a.lossReport.isEmpty()) {
+        if (CountFindings(findings).missing == 0)
+            output.err << QStringLiteral(
+                "Es fehlt keine Einheit; keine Verlustanzeige geschrieben.");
+        else
+            written = WriteStocktakePdf(a.lossReport, output,
+                                        [&](report::ReportPreviewer& p) {
+                                            return report::PrintLossReport(dm, id, p);
+                                        }) &&
+                      written;
+    }
+    if (!written)
+        return 1;
     return allPresent ? 0 : 3;
 }
 

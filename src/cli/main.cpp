@@ -26,13 +26,26 @@ QString CommandWord(int argc, char** argv) {
     }
     return {};
 }
+
+// `report`, and `stocktake` asked for its printouts.
+bool PrintsPdf(int argc, char** argv) {
+    const QString command = CommandWord(argc, argv);
+    if (command == QLatin1String("report"))
+        return true;
+    if (command != QLatin1String("stocktake"))
+        return false;
+    for (int i = 1; i < argc; ++i)
+        if (QByteArray(argv[i]) == "--report" || QByteArray(argv[i]) == "--loss-report")
+            return true;
+    return false;
+}
 } // namespace
 
 int main(int argc, char** argv) {
     // Printouts lay out and draw text, which needs the GUI application; without a display
     // it runs on the offscreen platform.
     std::unique_ptr<QCoreApplication> application;
-    if (CommandWord(argc, argv) == QLatin1String("report")) {
+    if (PrintsPdf(argc, argv)) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         application = std::make_unique<QGuiApplication>(argc, argv);

@@ -82,8 +82,9 @@ QByteArray ReadTemplateFile(const QString& path, bool& tooLarge) {
 } // namespace
 
 const QStringList& TemplateFileNames() {
-    static const QStringList names{"Ausgabeschein.fr3", "Verbrauch.fr3", "Lagerausgang.fr3",
-                                   "Lagereingang.fr3", "Lagerbestand.fr3", "Verlauf.fr3"};
+    static const QStringList names{"Ausgabeschein.fr3", "Verbrauch.fr3",     "Lagerausgang.fr3",
+                                   "Lagereingang.fr3",  "Lagerbestand.fr3",  "Verlauf.fr3",
+                                   "Inventur.fr3",      "Verlustanzeige.fr3"};
     return names;
 }
 

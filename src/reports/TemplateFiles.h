@@ -1,5 +1,5 @@
 #pragma once
-// The six template files in ReportsDir and their built-in defaults: a missing file is
+// The template files in ReportsDir and their built-in defaults: a missing file is
 // written from the default (a printout never comes from an empty template), a file the
 // user changed is kept, and a restore keeps the user's file under a dated backup name.
 
@@ -12,7 +12,8 @@
 namespace tessarel::report {
 
 // "Ausgabeschein.fr3", "Verbrauch.fr3", "Lagerausgang.fr3", "Lagereingang.fr3",
-// "Lagerbestand.fr3", "Verlauf.fr3" (the life of one unit).
+// "Lagerbestand.fr3", "Verlauf.fr3" (the life of one unit), "Inventur.fr3" (the record of a
+// stocktaking), "Verlustanzeige.fr3" (the draft loss report).
 const QStringList& TemplateFileNames();
 // The built-in default of a template file name (ignoring case); empty for other names.
 QByteArray DefaultTemplate(const QString& fileName);
@@ -39,7 +40,7 @@ struct LoadedTemplate {
 };
 
 // Reads `path` (a file in ReportsDir or one given by the user). A missing file of one of
-// the six names is written from its default first, or the default is used as it is when
+// the template names is written from its default first, or the default is used as it is when
 // the folder cannot be written; a file of another program's format is replaced by the
 // default for this printout (with a note); a broken file throws TessarelError with its
 // line and reason. The default of an earlier version is printed as today's default.

@@ -46,7 +46,9 @@ TEST_F(TemplateCommandsTest, ListsRestoresAndChecks) {
                              "Lagerausgang.fr3: fehlt\n"
                              "Lagereingang.fr3: fehlt\n"
                              "Lagerbestand.fr3: fehlt\n"
-                             "Verlauf.fr3: fehlt\n");
+                             "Verlauf.fr3: fehlt\n"
+                             "Inventur.fr3: fehlt\n"
+                             "Verlustanzeige.fr3: fehlt\n");
     EXPECT_EQ(code, 0);
 
     EXPECT_EQ(run({"--restore-all"}, code), "Ausgabeschein.fr3: wiederhergestellt\n"
@@ -55,12 +57,16 @@ TEST_F(TemplateCommandsTest, ListsRestoresAndChecks) {
                                             "Lagereingang.fr3: wiederhergestellt\n"
                                             "Lagerbestand.fr3: wiederhergestellt\n"
                                             "Verlauf.fr3: wiederhergestellt\n"
+                                            "Inventur.fr3: wiederhergestellt\n"
+                                            "Verlustanzeige.fr3: wiederhergestellt\n"
                                             "Ausgabeschein.fr3: eingebaut\n"
                                             "Verbrauch.fr3: eingebaut\n"
                                             "Lagerausgang.fr3: eingebaut\n"
                                             "Lagereingang.fr3: eingebaut\n"
                                             "Lagerbestand.fr3: eingebaut\n"
-                                            "Verlauf.fr3: eingebaut\n");
+                                            "Verlauf.fr3: eingebaut\n"
+                                            "Inventur.fr3: eingebaut\n"
+                                            "Verlustanzeige.fr3: eingebaut\n");
 
     write("Verbrauch.fr3", "<?xml version=\"1.0\"?>\n<tessarel-report>\n<bild/>\n"
                            "</tessarel-report>\n");
@@ -73,7 +79,9 @@ TEST_F(TemplateCommandsTest, ListsRestoresAndChecks) {
               "Lagerausgang.fr3: fremdes Format\n"
               "Lagereingang.fr3: eingebaut\n"
               "Lagerbestand.fr3: angepasst\n"
-              "Verlauf.fr3: eingebaut\n");
+              "Verlauf.fr3: eingebaut\n"
+              "Inventur.fr3: eingebaut\n"
+              "Verlustanzeige.fr3: eingebaut\n");
     EXPECT_EQ(code, 3);
 
     const QString backup = QDir(Paths().reportsDir).filePath("Verbrauch.fr3.bak-20240305-140709");

@@ -23,6 +23,10 @@ TEST_P(ShippedTemplate, ParsesWithTheNamedObjects) {
     const ReportItem* logo = t.findItem("ImgIcon");
     ASSERT_NE(logo, nullptr);
     EXPECT_GT(logo->pictureTag, 0);
+    EXPECT_EQ(t.fontFamily, "Liberation Sans");
+    // The record of a stocktaking lists findings, no amounts.
+    if (GetParam() == "Inventur.fr3")
+        return;
     const ReportItem* menge = t.findItem("Menge1");
     ASSERT_NE(menge, nullptr);
     EXPECT_EQ(menge->format.number, ValueFormat::Menge);
@@ -33,7 +37,6 @@ TEST_P(ShippedTemplate, ParsesWithTheNamedObjects) {
             EXPECT_EQ(nem->format.number, ValueFormat::Nem) << name;
         }
     }
-    EXPECT_EQ(t.fontFamily, "Liberation Sans");
 }
 
 INSTANTIATE_TEST_SUITE_P(Defaults, ShippedTemplate, ::testing::ValuesIn(TemplateFileNames()),

@@ -37,7 +37,7 @@ protected:
 TEST_F(TemplateFilesTest, InstallsMissingDefaultsAndNeverReplaces) {
     write("Verbrauch.fr3", "<mein/>");
     const QStringList written = InstallTemplates(dir.path());
-    EXPECT_EQ(written.size(), 5);
+    EXPECT_EQ(written.size(), TemplateFileNames().size() - 1);
     EXPECT_FALSE(written.contains("Verbrauch.fr3"));
     EXPECT_EQ(read("Verbrauch.fr3"), "<mein/>");
     EXPECT_EQ(read("Ausgabeschein.fr3"), DefaultTemplate("Ausgabeschein.fr3"));
