@@ -241,7 +241,8 @@ RestoreResult RestoreDataFolder(const QString& archive, ZipProgress* progress) {
     const AppPaths& p = Paths();
     for (const QString& dir :
          {p.reportsDir, p.importsDir, p.exportsDir, p.printsAusgabescheineDir, p.printsVerbrauchDir,
-          p.printsLagerDir, p.printsEingangDir, p.printsAusgangDir, p.tempDir})
+          p.printsLagerDir, p.printsEingangDir, p.printsAusgangDir, p.printsInventurDir,
+          p.printsVerlustanzeigenDir, p.tempDir})
         QDir().mkpath(dir);
     // A settings file that came with the archive names the folder it was saved from, which
     // on another machine is not this one: the data folder stays where it is.

@@ -71,7 +71,8 @@ bool InitFolders(MissingLedger missing) {
 
     for (const QString* dir :
          {&p.programDataDir, &p.reportsDir, &p.printsAusgabescheineDir, &p.printsVerbrauchDir,
-          &p.printsLagerDir, &p.printsEingangDir, &p.printsAusgangDir, &p.tempDir})
+          &p.printsLagerDir, &p.printsEingangDir, &p.printsAusgangDir, &p.printsInventurDir,
+          &p.printsVerlustanzeigenDir, &p.tempDir})
         CreateFolder(*dir);
 
     WriteDefaultDir(p.settingsFile(), p.dataDir);

@@ -48,6 +48,8 @@ int CmdInfo(QStringList args) {
         {"PrintsLagerDir", &p.printsLagerDir},
         {"PrintsEingangDir", &p.printsEingangDir},
         {"PrintsAusgangDir", &p.printsAusgangDir},
+        {"PrintsInventurDir", &p.printsInventurDir},
+        {"PrintsVerlustanzeigenDir", &p.printsVerlustanzeigenDir},
         {"TempDir", &p.tempDir},
     };
     for (const auto& [name, value] : folders)

@@ -59,7 +59,9 @@ TEST_F(StocktakeCommand, NothingMissingWritesNoLossReportAndKeepsTheExitCode) {
     EXPECT_EQ(run({"--store", "1", "--loss-report", file("verlust.pdf")}, {kPresent, kMissing}), 0);
     EXPECT_EQ(output.err, QStringList{"Es fehlt keine Einheit; keine Verlustanzeige geschrieben."});
     EXPECT_FALSE(QFile::exists(file("verlust.pdf")));
-    EXPECT_FALSE(QDir(Paths().printsVerlustanzeigenDir).exists());
+    EXPECT_TRUE(QDir(Paths().printsVerlustanzeigenDir)
+                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+                    .isEmpty());
 }
 
 TEST_F(StocktakeCommand, ATakenFileNameIsRefusedBeforeAnyScan) {

@@ -96,7 +96,10 @@ TEST_F(StocktakePrintouts, NoLossReportWhenNothingIsMissing) {
         EXPECT_TRUE(e.message().contains("fehlt keine Einheit")) << e.message().toStdString();
     }
     EXPECT_EQ(previewer.shown, 0);
-    EXPECT_FALSE(QDir(Paths().printsVerlustanzeigenDir).exists()) << "not even its year folder";
+    EXPECT_TRUE(QDir(Paths().printsVerlustanzeigenDir)
+                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+                    .isEmpty())
+        << "not even its year folder";
 }
 
 TEST_F(StocktakePrintouts, CopiesGoToTheYearFolderOnlyWhenPrintedAndNeverReplace) {

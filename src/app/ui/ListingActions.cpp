@@ -6,6 +6,7 @@
 #include "feem/ui/ImportLagerausgang.h"
 #include "feem/ui/ImportLagereingang.h"
 #include "reports/ui/ReportPreview.h"
+#include "stock/ui/Inventur.h"
 #include "stock/ui/LagerListing.h"
 #include "stock/ui/ShowVerlauf.h"
 #include "widgets/DBGrid.h"
@@ -43,6 +44,8 @@ std::vector<qint64> ImportIntoListing(TFormDBLagerListing& listing, tDatasetType
 void InstallListingActions() {
     TFormDBLagerListing::importFile = ImportIntoListing;
     TFormVerlauf::printTrace = PrintUnitTraceWindow;
+    TFormInventur::printRecord = PrintStocktakeRecordWindow;
+    TFormInventur::printLossReport = PrintLossReportWindow;
     TFormDBLagerListing::exportListing = [](TFormDBLagerListing& listing) {
         Dataset* dataset = listing.dm().GetDataSet(listing.kind());
         if (dataset)

@@ -3,6 +3,7 @@
 #include "base/Error.h"
 #include "base/MessageDialog.h"
 #include "db/TDM.h"
+#include "reports/StocktakeReport.h"
 #include "reports/UnitTraceReport.h"
 
 #include <QApplication>
@@ -517,13 +518,28 @@ void WindowPreviewer::offerSaveAs(PreviewSession& session) {
 
 namespace tessarel {
 
-void PrintUnitTraceWindow(QWidget* owner, TDM& dm, const UnitTrace& trace) {
+namespace {
+// Runs one printout in the preview; a failure is shown as every printout's is.
+void InPreview(QWidget* owner, const std::function<void(report::ReportPreviewer&)>& print) {
     report::WindowPreviewer previewer(owner);
     try {
-        report::PrintUnitTrace(dm, trace, previewer);
+        print(previewer);
     } catch (const std::exception& e) {
         ShowMessageBox("Fehler", report::PrintErrorText(ErrorMessageOf(e)), 0, mtError);
     }
+}
+} // namespace
+
+void PrintUnitTraceWindow(QWidget* owner, TDM& dm, const UnitTrace& trace) {
+    InPreview(owner, [&](report::ReportPreviewer& p) { report::PrintUnitTrace(dm, trace, p); });
+}
+
+void PrintStocktakeRecordWindow(QWidget* owner, TDM& dm, qint64 id) {
+    InPreview(owner, [&](report::ReportPreviewer& p) { report::PrintStocktakeRecord(dm, id, p); });
+}
+
+void PrintLossReportWindow(QWidget* owner, TDM& dm, qint64 id) {
+    InPreview(owner, [&](report::ReportPreviewer& p) { report::PrintLossReport(dm, id, p); });
 }
 
 void PrintFromListing(QWidget* owner, TDM& dm, int printTag, tDatasetType kind, int view, int store,

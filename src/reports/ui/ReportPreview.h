@@ -118,5 +118,9 @@ void PrintFromListing(QWidget* owner, TDM& dm, int printTag, tDatasetType kind, 
 
 // The printout of a unit's life ("Verlauf") in the preview; an error under "Fehler".
 void PrintUnitTraceWindow(QWidget* owner, TDM& dm, const UnitTrace& trace);
+// The record of the stocktaking id and, where units are missing, the draft loss report, in
+// the preview; an error is shown in a box.
+void PrintStocktakeRecordWindow(QWidget* owner, TDM& dm, qint64 id);
+void PrintLossReportWindow(QWidget* owner, TDM& dm, qint64 id);
 
 } // namespace tessarel
