@@ -103,6 +103,8 @@ OptionsDialog::OptionsDialog(TDM& dm, tDatasetType kind, QWidget* parent)
                                     GetIconNr(kind), QColor(0xea, 0xf1, 0xf8), this);
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName("tabOptions");
+    // Every tab's title stays in sight: the dialog is at least as wide as the row of tabs.
+    tabs_->setUsesScrollButtons(false);
     tabs_->addTab(securityPage(), " Sicherheit ");
     tabs_->addTab(defaultsPage(), " Vorgaben ");
     tabs_->addTab(printPage(), " Drucken ");
@@ -236,6 +238,7 @@ QWidget* OptionsDialog::defaultsPage() {
     warningDays_->setValue(PermitWarningDays());
     auto* papers = new QGroupBox("Erlaubnisse und Ausweise der Empfänger", page);
     auto* papersForm = new QFormLayout(papers);
+    papersForm->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     papersForm->addRow("&Hinweis beim Start:", warningDays_);
 
     auto* layout = new QVBoxLayout(page);
