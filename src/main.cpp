@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QPointer>
+#include <QTimer>
 #include <QTranslator>
 
 using namespace tessarel;
@@ -89,6 +90,8 @@ int main(int argc, char** argv) {
             for (int step : {60, 75, 80, 100})
                 SplashProgress(step, 1000);
             form.show();
+            // Once the window stands, so the box has its owner on screen.
+            QTimer::singleShot(0, &form, &TMainForm::warnOfExpiringPapers);
             rc = app.exec();
             prompter.setMainWindow(nullptr);
         }

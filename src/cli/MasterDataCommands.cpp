@@ -7,7 +7,7 @@
 #include "cli/CliCommon.h"
 #include "db/TDM.h"
 #include "masterdata/MasterRows.h"
-#include "masterdata/RecipientCheck.h"
+#include "masterdata/RecipientAudit.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -372,24 +372,16 @@ int RunCheckRecipients(TDM& dm, const QStringList& args, const QDate& today,
     const auto days = ParseCheck(args, output);
     if (!days)
         return 2;
-    Dataset ds(QStringLiteral("qCheckRecipients"), 0, &dm.Connection);
-    ds.setSQL(QStringLiteral("SELECT * FROM EMPFAENGER ORDER BY ID"));
-    ds.open();
     output.out << QStringLiteral("ID\tNAME\tORT\tPROBLEM\tDATUM");
-    bool found = false;
-    for (int row = 0; row < ds.rowCount(); ++row) {
-        ds.setCurrentRow(row);
-        TAdressRec rec;
-        FillRecFromDataset(ds, rec);
-        for (const RecipientFinding& f : RecipientFindings(rec, today, *days)) {
+    const std::vector<RecipientAudit> audits = AuditRecipients(dm, today, *days);
+    for (const RecipientAudit& a : audits) {
+        const TAdressRec& rec = a.recipient;
+        for (const RecipientFinding& f : a.findings)
             output.out << QStringList{QString::number(rec.ID), TsvText(rec.Name), TsvText(rec.Ort),
                                       FindingCode(f.kind), FindingDate(f.date)}
                               .join(u'\t');
-            found = true;
-        }
     }
-    ds.close();
-    return found ? 3 : 0;
+    return audits.empty() ? 0 : 3;
 }
 
 int CmdList(QStringList args) {

@@ -4,6 +4,7 @@
 #include "db/TDM.h"
 
 #include <map>
+#include <optional>
 #include <set>
 
 namespace tessarel {
@@ -12,15 +13,31 @@ void SetStoreLimit(TDM& dm, int store, Amount nem, std::optional<qint64> pieces)
     if (store <= 0)
         throw TessarelError(QStringLiteral("Ungültiges Lager: %1").arg(store));
     if (nem <= 0)
-        throw TessarelError(QStringLiteral("Die Grenze der NEM muss über 0 kg liegen."));
+        throw TessarelError(QString::fromUtf8(kLimitNemText));
     if (pieces && *pieces <= 0)
-        throw TessarelError(QStringLiteral("Die Grenze der Zünder muss über 0 liegen."));
-    Transaction transaction(dm.Connection);
+        throw TessarelError(QString::fromUtf8(kLimitPiecesText));
+    std::optional<Transaction> own;
+    if (!dm.Connection.inTransaction())
+        own.emplace(dm.Connection);
     Statement s(dm.Connection,
                 "INSERT OR REPLACE INTO LAGERGRENZE (LAGER, NEM_E4, STUECK) VALUES (?1, ?2, ?3)");
     s.bind(1, store).bind(2, qint64(nem)).bind(3, pieces ? QVariant(*pieces) : QVariant());
     s.exec();
-    transaction.commit();
+    if (own)
+        own->commit();
+}
+
+void ClearStoreLimit(TDM& dm, int store) {
+    if (store <= 0)
+        throw TessarelError(QStringLiteral("Ungültiges Lager: %1").arg(store));
+    std::optional<Transaction> own;
+    if (!dm.Connection.inTransaction())
+        own.emplace(dm.Connection);
+    Statement s(dm.Connection, "DELETE FROM LAGERGRENZE WHERE LAGER=?1");
+    s.bind(1, store);
+    s.exec();
+    if (own)
+        own->commit();
 }
 
 std::vector<StoreStock> StoreStocks(TDM& dm) {

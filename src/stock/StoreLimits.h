@@ -25,8 +25,15 @@ struct StoreStock {
     }
 };
 
-// Sets a store's limit; the NEM must be above 0, the pieces (where given) above 0.
+inline constexpr const char* kLimitNemText = "Die Grenze der NEM muss über 0 kg liegen.";
+inline constexpr const char* kLimitPiecesText = "Die Grenze der Zünder muss über 0 liegen.";
+
+// Sets a store's limit; the NEM must be above 0, the pieces (where given) above 0. Part of
+// the caller's transaction when one is open (the options keep every limit or none). The
+// limits are settings, not ledger rows: the journal does not cover them.
 void SetStoreLimit(TDM& dm, int store, Amount nem, std::optional<qint64> pieces);
+// Removes a store's limit (nothing when it has none); part of an open transaction as above.
+void ClearStoreLimit(TDM& dm, int store);
 
 // Every store the storekeepers name or that has a limit, by number.
 std::vector<StoreStock> StoreStocks(TDM& dm);

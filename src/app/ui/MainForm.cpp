@@ -5,6 +5,7 @@
 #include "app/ui/BackupProgress.h"
 #include "app/ui/ListingActions.h"
 #include "app/ui/OptionsDialog.h"
+#include "app/ui/PermitExpiryBox.h"
 #include "app/ui/SplashForm.h"
 #include "base/AppPaths.h"
 #include "base/Guards.h"
@@ -128,6 +129,7 @@ TMainForm::TMainForm(TDM& dm, QWidget* parent)
     QAction* aLieferanten = addAction("aLieferanten", "L&ieferanten", {}, 2, 10);
     QAction* aSprengmittel = addAction("aSprengmittel", "&Sprengmittel", {}, 0, 20);
     QAction* aEmpfaenger = addAction("aEmpfaenger", "E&mpfänger", {}, 25, 40);
+    recipients_ = aEmpfaenger;
     QAction* aVerpackung =
         addAction("aVerpackung", "Ver&packungen", "Importierte Verpackungen", 22, 90);
     QAction* aOptions = addAction("aOptions", "Eins&tellungen", {}, 10, 0);
@@ -281,6 +283,14 @@ void TMainForm::guarded(const std::function<void()>& work, const QString& what) 
         else
             ShowErrorMessage(what, e);
     }
+}
+
+void TMainForm::warnOfExpiringPapers() {
+    bool showRecipients = false;
+    guarded([&] { showRecipients = WarnOfExpiringPapers(this, dm_); },
+            "Die Erlaubnisse und Ausweise der Empfänger konnten nicht geprüft werden.");
+    if (showRecipients)
+        listingExecute(recipients_);
 }
 
 void TMainForm::listingExecute(QAction* action) {

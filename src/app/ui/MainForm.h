@@ -25,6 +25,9 @@ public:
 
     // Shows or hides "Ansicht Importe" by whether VERPACKUNG holds rows.
     void updatePackageButton();
+    // After login, once the window is up: the box of recipients' papers that have run out
+    // or run out soon, and from it the recipients' listing.
+    void warnOfExpiringPapers();
 
     // Opens a listing window; the default tells that the listing is not there yet. Tests
     // and later windows replace it.
@@ -58,6 +61,7 @@ private:
     void openOrComplain(const QString& path, const QString& failure);
 
     TDM& dm_;
+    QAction* recipients_ = nullptr;
     QLabel* importsLabel_ = nullptr;
     QToolButton* packageButton_ = nullptr;
     QSet<int> heldKeys_;

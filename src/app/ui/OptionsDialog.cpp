@@ -1,6 +1,7 @@
 #include "app/ui/OptionsDialog.h"
 
 #include "app/Login.h"
+#include "app/ui/PermitExpiryBox.h"
 #include "app/ui/PicturePreview.h"
 #include "base/Error.h"
 #include "base/FileTools.h"
@@ -10,7 +11,9 @@
 #include "db/TDM.h"
 #include "masterdata/MasterRows.h"
 #include "masterdata/OperatorIdentity.h"
+#include "stock/StoreLimits.h"
 #include "stock/StoredCodes.h"
+#include "widgets/AmountEdit.h"
 #include "widgets/ButtonRow.h"
 #include "widgets/DatasetBinder.h"
 #include "widgets/DateEdit.h"
@@ -19,6 +22,7 @@
 #include "widgets/ScanSounds.h"
 #include "widgets/WindowPlacement.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -99,11 +103,14 @@ OptionsDialog::OptionsDialog(TDM& dm, tDatasetType kind, QWidget* parent)
                                     GetIconNr(kind), QColor(0xea, 0xf1, 0xf8), this);
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName("tabOptions");
+    // Every tab's title stays in sight: the dialog is at least as wide as the row of tabs.
+    tabs_->setUsesScrollButtons(false);
     tabs_->addTab(securityPage(), " Sicherheit ");
     tabs_->addTab(defaultsPage(), " Vorgaben ");
     tabs_->addTab(printPage(), " Drucken ");
     tabs_->addTab(logosPage(), "Logos");
     tabs_->addTab(operatorPage(), " Betreiber ");
+    tabs_->addTab(limitsPage(), " Lagergrenzen ");
 
     ok_ = LayOutOkCancelDialog(this, header, tabs_);
     resize(520, 420);
@@ -119,6 +126,7 @@ OptionsDialog::OptionsDialog(TDM& dm, tDatasetType kind, QWidget* parent)
     binder_ = std::make_unique<DatasetBinder>(this, settings, QStringList{"LOGINPASSWORD"});
     binder_->load();
     loadOperator();
+    loadLimits();
 
     dm_.dsLogos.setMacro("ORDER", "ORDER BY NAME");
     dm_.dsLogos.open();
@@ -220,6 +228,19 @@ QWidget* OptionsDialog::defaultsPage() {
     scanSounds_->setObjectName("cbScanSounds");
     scanSounds_->setChecked(ScanSoundsOn());
 
+    // Also a setting of this machine: the box after login that names recipients' papers
+    // running out.
+    warningDays_ = new QSpinBox(page);
+    warningDays_->setObjectName("sbPermitWarningDays");
+    warningDays_->setRange(0, 365);
+    warningDays_->setSuffix(" Tage vor Ablauf");
+    warningDays_->setSpecialValueText("aus");
+    warningDays_->setValue(PermitWarningDays());
+    auto* papers = new QGroupBox("Erlaubnisse und Ausweise der Empfänger", page);
+    auto* papersForm = new QFormLayout(papers);
+    papersForm->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    papersForm->addRow("&Hinweis beim Start:", warningDays_);
+
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->addWidget(decimals);
@@ -227,6 +248,8 @@ QWidget* OptionsDialog::defaultsPage() {
     layout->addWidget(subset);
     layout->addWidget(normalize_);
     layout->addWidget(scanSounds_);
+    layout->addSpacing(8);
+    layout->addWidget(papers);
     layout->addStretch();
     return page;
 }
@@ -300,6 +323,7 @@ QWidget* OptionsDialog::logosPage() {
 
 QWidget* OptionsDialog::operatorPage() {
     auto* page = new QWidget;
+    operatorPage_ = page;
     auto* form = new QFormLayout(page);
     form->setContentsMargins(16, 16, 16, 16);
     const struct {
@@ -345,7 +369,7 @@ void OptionsDialog::loadOperator() {
 // that is no date.
 bool OptionsDialog::storeOperator() {
     if (operatorDate_->state() == DateState::Invalid) {
-        tabs_->setCurrentIndex(tabs_->count() - 1);
+        tabs_->setCurrentWidget(operatorPage_);
         ShowMessageBox("Warnung", "Das Datum der Erlaubnis ist ungültig.", 0, mtWarning);
         operatorDate_->setFocus();
         return false;
@@ -358,6 +382,141 @@ bool OptionsDialog::storeOperator() {
     o.erlaubnisDatum = operatorDate_->date();
     SaveOperatorIdentity(dm_.Connection, o);
     return true;
+}
+
+QWidget* OptionsDialog::limitsPage() {
+    auto* page = new QWidget;
+    page->setObjectName("pageStoreLimits");
+    auto* note = new QLabel("Höchstmengen je Lager laut Erlaubnis. Ein Eingang über der Grenze "
+                            "wird gespeichert und gemeldet. Ohne Eintrag hat das Lager keine "
+                            "Grenze.",
+                            page);
+    note->setWordWrap(true);
+    limits_ = new QTableWidget(0, 5, page);
+    limits_->setObjectName("grdStoreLimits");
+    limits_->setHorizontalHeaderLabels({"Lager", "Bestand\nNEM (kg)", "Bestand\nZünder (Stk)",
+                                        "Grenze\nNEM (kg)", "Grenze\nZünder (Stk)"});
+    limits_->verticalHeader()->hide();
+    limits_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    limits_->setSelectionMode(QAbstractItemView::SingleSelection);
+    limits_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    limits_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    limits_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+
+    auto* remove = new QPushButton("Grenze &entfernen", page);
+    remove->setObjectName("btnClearStoreLimit");
+    connect(remove, &QPushButton::clicked, this, [this] {
+        const int row = limits_->currentRow();
+        if (row < 0 || row >= int(limitRows_.size()))
+            return;
+        limitRows_[size_t(row)].nemEdit->clear();
+        limitRows_[size_t(row)].piecesEdit->clear();
+    });
+    // The row being typed in is the row the button empties.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        for (size_t r = 0; r < limitRows_.size(); ++r)
+            if (now && (now == limitRows_[r].nemEdit || now == limitRows_[r].piecesEdit))
+                limits_->selectRow(int(r));
+    });
+
+    auto* buttons = NewButtonRow(page);
+    buttons->addWidget(remove);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->addWidget(note);
+    layout->addWidget(limits_, 1);
+    layout->addLayout(buttons);
+    return page;
+}
+
+void OptionsDialog::loadLimits() {
+    std::vector<StoreStock> stores;
+    try {
+        stores = StoreStocks(dm_);
+    } catch (const std::exception& e) {
+        ShowErrorMessage("Die Lagergrenzen konnten nicht gelesen werden.", e);
+    }
+    const int decimals = CurrentSettings().decimalsNem;
+    limits_->setRowCount(int(stores.size()));
+    for (int r = 0; r < int(stores.size()); ++r) {
+        const StoreStock& s = stores[size_t(r)];
+        const QString shown[] = {QString::number(s.store), FormatAmount(s.nem, decimals),
+                                 QString::number(s.pieces)};
+        for (int c = 0; c < 3; ++c) {
+            auto* item = new QTableWidgetItem(shown[c]);
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            limits_->setItem(r, c, item);
+        }
+        StoreLimitRow row;
+        row.store = s.store;
+        row.nem = s.limitNem;
+        row.pieces = s.limitPieces;
+        row.nemEdit = new AmountEdit(limits_);
+        row.nemEdit->setObjectName(QString("edLimitNem%1").arg(s.store));
+        row.nemEdit->setDecimals(decimals);
+        row.nemEdit->setAmount(s.limitNem);
+        row.piecesEdit = new AmountEdit(limits_);
+        row.piecesEdit->setObjectName(QString("edLimitPieces%1").arg(s.store));
+        row.piecesEdit->setDecimals(0);
+        if (s.limitPieces)
+            row.piecesEdit->setAmount(*s.limitPieces * kAmountScale);
+        for (AmountEdit* e : {row.nemEdit, row.piecesEdit}) {
+            e->setFrame(false);
+            e->setPlaceholderText("keine");
+        }
+        limits_->setCellWidget(r, 3, row.nemEdit);
+        limits_->setCellWidget(r, 4, row.piecesEdit);
+        limitRows_.push_back(row);
+    }
+}
+
+bool OptionsDialog::readLimits() {
+    for (StoreLimitRow& row : limitRows_) {
+        auto refuse = [&](AmountEdit* edit, const QString& reason) {
+            tabs_->setCurrentWidget(limits_->parentWidget());
+            ShowMessageBox("Warnung",
+                           QString("Lagergrenze von Lager %1\r%2").arg(row.store).arg(reason), 0,
+                           mtWarning);
+            edit->setFocus();
+            return false;
+        };
+        const QString nem = row.nemEdit->text().trimmed();
+        const QString pieces = row.piecesEdit->text().trimmed();
+        row.wantedNem.reset();
+        row.wantedPieces.reset();
+        if (nem.isEmpty() && pieces.isEmpty())
+            continue;
+        if (nem.isEmpty())
+            return refuse(row.nemEdit, "Für eine Grenze ist die NEM in kg anzugeben.");
+        const auto nemAmount = ParseAmount(nem);
+        if (nem.startsWith('-') || (nemAmount && *nemAmount <= 0))
+            return refuse(row.nemEdit, kLimitNemText);
+        if (!nemAmount)
+            return refuse(row.nemEdit, QString("\"%1\" ist keine Menge in kg.").arg(nem));
+        row.wantedNem = nemAmount;
+        if (pieces.isEmpty())
+            continue;
+        const auto piecesAmount = ParseAmount(pieces);
+        if (pieces.startsWith('-') || (piecesAmount && *piecesAmount <= 0))
+            return refuse(row.piecesEdit, kLimitPiecesText);
+        if (!piecesAmount || *piecesAmount % kAmountScale != 0)
+            return refuse(row.piecesEdit,
+                          QString("\"%1\" ist keine ganze Zahl von Zündern.").arg(pieces));
+        row.wantedPieces = *piecesAmount / kAmountScale;
+    }
+    return true;
+}
+
+// Writes the limits that changed into the open transaction.
+void OptionsDialog::storeLimits() {
+    for (const StoreLimitRow& row : limitRows_) {
+        if (row.wantedNem == row.nem && row.wantedPieces == row.pieces)
+            continue;
+        if (row.wantedNem)
+            SetStoreLimit(dm_, row.store, *row.wantedNem, row.wantedPieces);
+        else
+            ClearStoreLimit(dm_, row.store);
+    }
 }
 
 void OptionsDialog::showEvent(QShowEvent* event) {
@@ -466,6 +625,7 @@ bool OptionsDialog::save() {
         Transaction transaction(dm_.Connection);
         if (!storeOperator())
             return false;
+        storeLimits();
         settings.post();
         transaction.commit();
         settings.close();
@@ -498,9 +658,10 @@ void OptionsDialog::accept() {
         password_->setFocus();
         return;
     }
-    if (!save())
+    if (!readLimits() || !save())
         return;
     SetScanSoundsOn(scanSounds_->isChecked());
+    SetPermitWarningDays(warningDays_->value());
     SavePlacement(this, "FormEdit" + singular_, true);
     QDialog::accept();
 }

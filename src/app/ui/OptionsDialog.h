@@ -1,15 +1,18 @@
 #pragma once
 // The options dialog: the settings row (login, decimals, partial quantities, code
-// normalisation, report footers), the report logos and the operator's identity. The row stays in
-// edit state and the logo connection in one transaction for the dialog's life; only "Ok" keeps
-// them.
+// normalisation, report footers), the report logos, the operator's identity and the stores'
+// limits. The row stays in edit state and the logo connection in one transaction for the
+// dialog's life; only "Ok" keeps them, the limits in the transaction of the row.
 
+#include "base/Amount.h"
 #include "db/DatasetKind.h"
 
 #include <QDialog>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -22,6 +25,7 @@ class QTabWidget;
 
 namespace tessarel {
 
+class AmountEdit;
 class DatasetBinder;
 class DateEdit;
 class PicturePreview;
@@ -54,8 +58,14 @@ private:
     QWidget* printPage();
     QWidget* logosPage();
     QWidget* operatorPage();
+    QWidget* limitsPage();
     void loadOperator();
     bool storeOperator();
+    void loadLimits();
+    // Reads every store's edits into wanted; false after a box naming the store when one
+    // of them holds no valid limit.
+    bool readLimits();
+    void storeLimits();
     bool passwordTouched() const;
     void updateState();
     void showLogo(int row);
@@ -76,10 +86,23 @@ private:
     QSpinBox* decimalsNem_ = nullptr;
     QCheckBox* normalize_ = nullptr;
     QCheckBox* scanSounds_ = nullptr;
+    QSpinBox* warningDays_ = nullptr;
     QTableWidget* logos_ = nullptr;
     PicturePreview* logoPreview_ = nullptr;
     QList<QLineEdit*> operatorEdits_; // name, street, PLZ, town, country, permit, authority
     DateEdit* operatorDate_ = nullptr;
+    QWidget* operatorPage_ = nullptr;
+    QTableWidget* limits_ = nullptr;
+    struct StoreLimitRow {
+        int store = 0;
+        std::optional<Amount> nem; // as stored; no value: no limit
+        std::optional<qint64> pieces;
+        AmountEdit* nemEdit = nullptr;
+        AmountEdit* piecesEdit = nullptr;
+        std::optional<Amount> wantedNem; // as read by readLimits
+        std::optional<qint64> wantedPieces;
+    };
+    std::vector<StoreLimitRow> limitRows_;
     QPushButton* ok_ = nullptr;
     bool passwordStored_ = false;
 };

@@ -1,8 +1,8 @@
 // The operator's identity in the options: its own tab, kept only with "Ok".
 
-#include "app/ui/OptionsDialog.h"
+#include "OptionsFixture.h"
+
 #include "masterdata/OperatorIdentity.h"
-#include "support/DataModuleFixture.h"
 #include "widgets/DateEdit.h"
 
 #include <QLineEdit>
@@ -14,17 +14,8 @@ using namespace tessarel;
 
 namespace {
 
-class OptionsOperator : public test::DataModuleTest {
+class OptionsOperator : public test::OptionsDialogTest {
 protected:
-    void TearDown() override {
-        dialog.reset();
-        DataModuleTest::TearDown();
-    }
-    void open() {
-        dialog.reset();
-        dialog = std::make_unique<OptionsDialog>(*dm, tdsEinstellung);
-        dialog->show();
-    }
     QLineEdit* edit(const char* name) {
         auto* e = dialog->findChild<QLineEdit*>(name);
         EXPECT_NE(e, nullptr) << name;
@@ -47,7 +38,6 @@ protected:
         type("edBetreiberErlaubnisDatum", "01.04.2025");
         type("edBetreiberAussteller", "Landesdirektion");
     }
-    std::unique_ptr<OptionsDialog> dialog;
 };
 
 } // namespace
@@ -55,7 +45,7 @@ protected:
 TEST_F(OptionsOperator, FifthTabKeepsTheIdentityWithOkOnly) {
     open();
     auto* tabs = dialog->findChild<QTabWidget*>("tabOptions");
-    ASSERT_EQ(tabs->count(), 5);
+    ASSERT_EQ(tabs->count(), 6);
     EXPECT_EQ(tabs->tabText(4), " Betreiber ");
     tabs->setCurrentIndex(4);
     fillIn();
