@@ -102,6 +102,7 @@ const std::vector<HelpPageEntry>& HelpPageMap() {
         {"ExportProgress", "", "export.html#speichern"},
         {"FormPreview", "", "vorschau.html"},
         {"OptionsDialog", "", "einstellungen.html"},
+        {"PermitExpiryBox", "", "einstellungen.html#vorgaben"},
         {"BackupProgress", "", "datensicherung.html"},
         {"dlgBackupSave", "", "datensicherung.html"},
         {"dlgRestoreOpen", "", "datensicherung.html#wiederherstellen"},

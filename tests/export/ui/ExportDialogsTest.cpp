@@ -76,7 +76,9 @@ TEST_F(ExportWindows, FilterAnswersAndKeepsItsDates) {
     EXPECT_TRUE(seen);
     EXPECT_EQ(suffix, "01.03.2026-13.12.2026");
     EXPECT_EQ(range.from, QDate(2026, 3, 1));
-    EXPECT_EQ(AppSettings().readString("FormEditDBFilter", "edDateFrom"), "1.3.2026");
+    // Kept as typed or as the field shows it once left ("01.03.2026"): either reads back.
+    EXPECT_EQ(ParseDateInput(AppSettings().readString("FormEditDBFilter", "edDateFrom")).date,
+              QDate(2026, 3, 1));
 
     WhenModal<TFormsDBFilter>(qApp, [](TFormsDBFilter* d) {
         EXPECT_EQ(d->findChild<DateEdit*>("edDateFrom")->date(), QDate(2026, 3, 1));
