@@ -295,6 +295,8 @@ TEST_F(Pictures, OfTheManual) {
         OptionsDialog o(*dm, tdsEinstellung);
         o.findChild<QCheckBox*>("dbeLOGIN")->setChecked(true);
         Shot(&o, "einstellungen");
+        o.findChild<QTabWidget*>("tabOptions")->setCurrentIndex(5);
+        Shot(&o, "einstellungen-lagergrenzen");
     }
     {
         BackupProgress b(nullptr);
