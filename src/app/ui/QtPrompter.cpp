@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -105,6 +106,7 @@ MessageBoxDialog::MessageBoxDialog(const DialogRequest& request, QWidget* parent
     }
     footer->addStretch();
     if (request.buttons == DialogButtons::YesNo) {
+        question_ = true;
         QPushButton* yes = Button("&Ja", "btnYes", this);
         QPushButton* no = Button("&Nein", "btnNo", this);
         footer->addWidget(yes);
@@ -130,6 +132,16 @@ MessageBoxDialog::MessageBoxDialog(const DialogRequest& request, QWidget* parent
 
     setMaximumWidth(680);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void MessageBoxDialog::keyPressEvent(QKeyEvent* event) {
+    const bool alone = (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == 0;
+    if (question_ && alone && (event->key() == Qt::Key_J || event->key() == Qt::Key_N)) {
+        event->accept();
+        finishWith(event->key() == Qt::Key_J ? mrYes : mrNo);
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void MessageBoxDialog::finishWith(int result) {

@@ -22,10 +22,16 @@ public:
     MessageBoxDialog(const DialogRequest& request, QWidget* parent);
     DialogReply reply() const;
 
+protected:
+    // A question is answered by J or N typed alone as well, as on the desktop a storekeeper
+    // knows: the letters of its buttons.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void finishWith(int result);
 
     QCheckBox* remember_ = nullptr;
+    bool question_ = false;
     int result_ = mrCancel;
 };
 

@@ -91,6 +91,16 @@ TEST_F(QtBoxes, EnterAnswersNo) {
     EXPECT_TRUE(shown);
 }
 
+TEST_F(QtBoxes, JAndNTypedAloneAnswerAQuestion) {
+    for (const auto& [key, yes] : {std::pair{Qt::Key_J, true}, std::pair{Qt::Key_N, false}}) {
+        shown = false;
+        WhenModal<MessageBoxDialog>(
+            &context, [key = key](MessageBoxDialog* box) { QTest::keyClick(box, key); }, &shown);
+        EXPECT_EQ(AskYesNo("Bestätigung", "Abschließen?", 0, mtQuestion), yes);
+        EXPECT_TRUE(shown);
+    }
+}
+
 TEST_F(QtBoxes, UnnumberedBoxHasNoRememberBox) {
     hadRememberBox = true;
     answerNext("btnOk", false);
