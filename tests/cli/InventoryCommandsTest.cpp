@@ -49,10 +49,12 @@ TEST_F(StocktakeCommand, WritesTheRecordAndTheLossReportWithTheirCopies) {
     EXPECT_EQ(output.out.size(), 6) << "the findings as before";
     EXPECT_EQ(Text(file("inventur.pdf")), Golden("stocktake_report.txt"));
     EXPECT_EQ(Text(file("verlust.pdf")), Golden("stocktake_loss_report.txt"));
-    EXPECT_EQ(ReadBytes(Paths().printsInventurDir + "/2026/IV20261213-100000.pdf"),
-              ReadBytes(file("inventur.pdf")));
-    EXPECT_EQ(ReadBytes(Paths().printsVerlustanzeigenDir + "/2026/VA20261213-100000.pdf"),
-              ReadBytes(file("verlust.pdf")));
+    // The same pages; each file carries the second it was written in, so their bytes may
+    // differ.
+    EXPECT_EQ(Text(Paths().printsInventurDir + "/2026/IV20261213-100000.pdf"),
+              Golden("stocktake_report.txt"));
+    EXPECT_EQ(Text(Paths().printsVerlustanzeigenDir + "/2026/VA20261213-100000.pdf"),
+              Golden("stocktake_loss_report.txt"));
 }
 
 TEST_F(StocktakeCommand, NothingMissingWritesNoLossReportAndKeepsTheExitCode) {
