@@ -79,6 +79,16 @@ StocktakeInfo StocktakingInfo(TDM& dm, qint64 id) {
     return {id, int(s.int64(0)), s.text(1), s.text(2), s.text(3)};
 }
 
+std::vector<StocktakeInfo> ClosedStocktakings(TDM& dm, int store) {
+    Statement s(dm.Connection, "SELECT ID, BEGONNEN, ABGESCHLOSSEN, BENUTZER FROM INVENTUR WHERE "
+                               "LAGER=?1 AND ABGESCHLOSSEN IS NOT NULL ORDER BY ID DESC");
+    s.bind(1, store);
+    std::vector<StocktakeInfo> closed;
+    while (s.step())
+        closed.push_back({s.int64(0), store, s.text(1), s.text(2), s.text(3)});
+    return closed;
+}
+
 StocktakeScan AddStocktakeScan(TDM& dm, qint64 id, const QString& raw) {
     StocktakeScan result;
     if (raw.trimmed().isEmpty())

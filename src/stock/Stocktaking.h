@@ -62,6 +62,9 @@ struct StocktakeInfo {
     QString started, closed, user;
 };
 StocktakeInfo StocktakingInfo(TDM& dm, qint64 id);
+// The closed stocktakings of a store, the latest first: kept so that they can be printed
+// again.
+std::vector<StocktakeInfo> ClosedStocktakings(TDM& dm, int store);
 
 // One scan (raw as the scanner typed it, or a stored code, or a package code).
 StocktakeScan AddStocktakeScan(TDM& dm, qint64 id, const QString& raw);

@@ -121,6 +121,20 @@ TFormInventur::TFormInventur(TDM& dm, int store, QWidget* owner)
     storeRow->addWidget(btnBegin_);
     storeRow->addSpacing(12);
     storeRow->addWidget(info_, 1);
+    // A stocktaking is kept when closed: it can be shown and printed again.
+    earlier_ = new QComboBox(this);
+    earlier_->setObjectName("cbEarlier");
+    earlier_->setToolTip(QStringLiteral("Abgeschlossene Inventuren dieses Lagers"));
+    earlier_->setMinimumContentsLength(22);
+    btnEarlier_ = new QPushButton(QStringLiteral("Frühere &anzeigen"), this);
+    btnEarlier_->setObjectName("btnEarlier");
+    btnEarlier_->setAutoDefault(false);
+    connect(btnEarlier_, &QPushButton::clicked, this,
+            [this] { showClosed(earlier_->currentData().toLongLong()); });
+    connect(store_, &QComboBox::currentIndexChanged, this, [this] {
+        listEarlier();
+        updateButtons();
+    });
 
     code_ = new QLineEdit(this);
     code_->setObjectName("edtCode");
@@ -202,6 +216,9 @@ TFormInventur::TFormInventur(TDM& dm, int store, QWidget* owner)
     buttons->addWidget(btnRecord_);
     buttons->addWidget(btnLoss_);
     buttons->addStretch();
+    buttons->addWidget(earlier_);
+    buttons->addWidget(btnEarlier_);
+    buttons->addSpacing(12);
     buttons->addWidget(done);
 
     auto* body = new QVBoxLayout;
@@ -220,7 +237,8 @@ TFormInventur::TFormInventur(TDM& dm, int store, QWidget* owner)
     column->addWidget(header);
     column->addLayout(body, 1);
     setMinimumSize(820, 520);
-    resize(900, 640);
+    resize(960, 640);
+    listEarlier();
     updateButtons();
     if (store > 0 && store_->currentData().toInt() == store)
         begin();
@@ -260,6 +278,42 @@ void TFormInventur::begin() {
     updateButtons();
     if (code_->isEnabled())
         code_->setFocus();
+}
+
+void TFormInventur::listEarlier() {
+    earlier_->clear();
+    const int store = store_->currentData().toInt();
+    if (store <= 0)
+        return;
+    try {
+        for (const StocktakeInfo& info : ClosedStocktakings(dm_, store))
+            earlier_->addItem(
+                QStringLiteral("Inventur %1 vom %2").arg(info.id).arg(Shown(info.closed)), info.id);
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+    }
+}
+
+void TFormInventur::showClosed(qint64 id) {
+    if (id <= 0 || (id_ && !closed_))
+        return;
+    try {
+        const StocktakeInfo info = StocktakingInfo(dm_, id);
+        if (info.closed.isEmpty())
+            return;
+        id_ = id;
+        closed_ = true;
+        info_->setText(
+            QStringLiteral("Inventur %1, abgeschlossen %2%3")
+                .arg(id)
+                .arg(Shown(info.closed))
+                .arg(info.user.isEmpty() ? QString() : QStringLiteral(" von ") + info.user));
+        refresh();
+        say(QStringLiteral("Befunde, wie sie beim Abschließen festgehalten wurden."), true);
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+    }
+    updateButtons();
 }
 
 void TFormInventur::scan(const QString& raw) {
@@ -367,6 +421,7 @@ void TFormInventur::closeExecute() {
         return;
     }
     refresh();
+    listEarlier();
     updateButtons();
     if (counts_.missing > 0) {
         say(QStringLiteral("Abgeschlossen: %1 Einheiten fehlen.").arg(counts_.missing), false);
@@ -422,6 +477,8 @@ void TFormInventur::updateButtons() {
     const bool open = id_ && !closed_;
     store_->setEnabled(!id_);
     btnBegin_->setEnabled(!id_ && store_->count() > 0);
+    earlier_->setEnabled(!open && earlier_->count() > 0);
+    btnEarlier_->setEnabled(!open && earlier_->count() > 0);
     code_->setEnabled(open);
     btnClose_->setEnabled(open);
     btnRecord_->setEnabled(closed_ && bool(printRecord));

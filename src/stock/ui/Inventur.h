@@ -32,6 +32,8 @@ public:
     const StocktakeCounts& counts() const { return counts_; }
     // One scan, as if typed into the code field and ended with Enter.
     void scan(const QString& raw);
+    // Shows a closed stocktaking with its kept findings, to print it again.
+    void showClosed(qint64 id);
 
     // The printouts, set by the main window (the preview is a window of the reports);
     // while they are not set their buttons stay disabled.
@@ -44,6 +46,8 @@ protected:
 
 private:
     void begin();
+    // The closed stocktakings of the chosen store.
+    void listEarlier();
     void scanExecute();
     void closeExecute();
     // Counts and findings as they stand; the row of `code` is made current.
@@ -57,6 +61,8 @@ private:
     StocktakeCounts counts_;
     QComboBox* store_ = nullptr;
     QPushButton* btnBegin_ = nullptr;
+    QComboBox* earlier_ = nullptr;
+    QPushButton* btnEarlier_ = nullptr;
     QLabel* info_ = nullptr;
     QLineEdit* code_ = nullptr;
     QLabel* result_ = nullptr;

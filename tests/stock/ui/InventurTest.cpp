@@ -9,6 +9,7 @@
 #include "support/DataModuleFixture.h"
 #include "widgets/ScanSounds.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -155,6 +156,18 @@ TEST_F(InventurWindow, CountsEachFindingAsTheScansComeAndKeepsThemWhenClosed) {
     kept.bind(1, id);
     ASSERT_TRUE(kept.step());
     EXPECT_EQ(kept.int64(0), 7);
+
+    // Kept: shown and printed again later, as it was found.
+    form.reset();
+    open(0);
+    auto* earlier = child<QComboBox>("cbEarlier");
+    ASSERT_EQ(earlier->count(), 1);
+    EXPECT_TRUE(earlier->currentText().startsWith(QStringLiteral("Inventur %1 vom ").arg(id)));
+    QTest::mouseClick(child<QPushButton>("btnEarlier"), Qt::LeftButton);
+    EXPECT_EQ(form->stocktakingId(), id);
+    EXPECT_EQ(counts(), "3 1 1 1 1 6");
+    EXPECT_FALSE(child<QLineEdit>("edtCode")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>("btnPrintRecord")->isEnabled());
     TFormInventur::printRecord = nullptr;
     TFormInventur::printLossReport = nullptr;
 }
