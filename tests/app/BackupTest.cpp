@@ -84,6 +84,9 @@ struct ContentCase {
     QString dataDirBelowRoot; // empty: the default data folder
     bool settingsIncluded;
 };
+void PrintTo(const ContentCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BackupContent : public ::testing::TestWithParam<ContentCase> {};
 
@@ -366,6 +369,9 @@ struct SlipCase {
     const char* name;
     QByteArray entry;
 };
+void PrintTo(const SlipCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ZipSlip : public Unzip, public ::testing::WithParamInterface<SlipCase> {};
 

@@ -15,6 +15,9 @@ struct ParseCase {
     const char* text;
     std::optional<Amount> expected;
 };
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ParseAmountCases : public ::testing::TestWithParam<ParseCase> {};
 
@@ -44,6 +47,9 @@ struct FormatCase {
     const char* atLeast;
     const char* rounded;
 };
+void PrintTo(const FormatCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FormatAmountCases : public ::testing::TestWithParam<FormatCase> {};
 

@@ -11,6 +11,9 @@ struct CountryCase {
     const char* input;
     const char* expected;
 };
+void PrintTo(const CountryCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 template <QString (*Convert)(const QString&)>
 class Conversion : public ::testing::TestWithParam<CountryCase> {

@@ -12,6 +12,9 @@ struct FloatCase {
     int decimals;
     const char* expected;
 };
+void PrintTo(const FloatCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FormatFloatTest : public ::testing::TestWithParam<FloatCase> {};
 

@@ -185,6 +185,9 @@ struct BadFile {
     const char* name;
     QByteArray content; // null: the file does not exist
 };
+void PrintTo(const BadFile& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class IniFileBadContent : public ::testing::TestWithParam<BadFile> {};
 

@@ -47,6 +47,9 @@ struct ReplyCase {
     bool remember;
     QString stored;
 };
+void PrintTo(const ReplyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RememberRule : public MessageDialogTest, public ::testing::WithParamInterface<ReplyCase> {};
 

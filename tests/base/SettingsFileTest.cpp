@@ -113,6 +113,9 @@ struct DefaultDirCase {
     QByteArray content; // null: no file
     QString expected;
 };
+void PrintTo(const DefaultDirCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReadDefaultDirTest : public ::testing::TestWithParam<DefaultDirCase> {};
 

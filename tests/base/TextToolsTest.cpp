@@ -11,6 +11,9 @@ struct SearchCase {
     int result;
     int expected;
 };
+void PrintTo(const SearchCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SearchRoutines : public ::testing::TestWithParam<SearchCase> {};
 
@@ -42,6 +45,9 @@ struct CutCase {
     QString result;
     QString expected;
 };
+void PrintTo(const CutCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CutRoutines : public ::testing::TestWithParam<CutCase> {};
 
@@ -90,6 +96,9 @@ struct NumberCase {
     const char* text;
     double expected;
 };
+void PrintTo(const NumberCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class XMLStrToFloatTest : public ::testing::TestWithParam<NumberCase> {};
 

@@ -92,6 +92,9 @@ struct CheckCase {
     std::function<void()> spoil;
     const char* expectedLineStart; // %1: data.db
 };
+void PrintTo(const CheckCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CheckFindsTest : public DataCommandsTest, public ::testing::WithParamInterface<CheckCase> {};
 

@@ -92,6 +92,9 @@ struct SecretCase {
     const char* name;
     QString secret;
 };
+void PrintTo(const SecretCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SecretTest : public ::testing::TestWithParam<SecretCase> {};
 
@@ -150,6 +153,9 @@ struct OldPagesCase {
     std::function<void(const QString& path)> make;
     int receipts; // rows of LAGER the file holds
 };
+void PrintTo(const OldPagesCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 namespace {
 

@@ -160,6 +160,9 @@ struct BadFileCase {
     const char* expectedStart;
     bool damaged = false; // the text names the file as damaged and points to the backup
 };
+void PrintTo(const BadFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BadDataFileTest : public ::testing::TestWithParam<BadFileCase> {};
 

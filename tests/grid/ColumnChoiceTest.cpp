@@ -72,6 +72,9 @@ struct TitleCase {
     const char* edited;
     const char* expected;
 };
+void PrintTo(const TitleCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CleanTitle : public ::testing::TestWithParam<TitleCase> {};
 

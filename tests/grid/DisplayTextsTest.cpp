@@ -16,6 +16,9 @@ struct TextCase {
     const char* row; // values of (MENGE, EINHEIT, NEM, BESTAND, BEMERKUNG, TAG, ZEIT, ANZ)
     const char* expected;
 };
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DisplayTextCases : public DataModuleTest, public ::testing::WithParamInterface<TextCase> {};
 

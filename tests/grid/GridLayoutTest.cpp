@@ -82,6 +82,9 @@ struct SortCase {
     const char* stored;
     const char* expected;
 };
+void PrintTo(const SortCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SortOrderReader : public ::testing::TestWithParam<SortCase> {};
 

@@ -17,6 +17,9 @@ struct TypedAmount {
     const char* shown; // text after typing (refused keys are dropped)
     std::optional<Amount> amount;
 };
+void PrintTo(const TypedAmount& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AmountTyping : public ::testing::TestWithParam<TypedAmount> {};
 

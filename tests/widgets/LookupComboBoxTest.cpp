@@ -52,6 +52,9 @@ struct PagingKey {
     const char* name;
     Qt::Key key;
 };
+void PrintTo(const PagingKey& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LookupPagingKey : public ::testing::TestWithParam<PagingKey> {};
 
@@ -78,6 +81,9 @@ struct EditKey {
     int expectedCalls;
     bool expectedInsert;
 };
+void PrintTo(const EditKey& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LookupEditKey : public ::testing::TestWithParam<EditKey> {};
 
@@ -176,6 +182,9 @@ struct ConfirmKey {
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
 };
+void PrintTo(const ConfirmKey& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FreeTextKey : public ::testing::TestWithParam<ConfirmKey> {};
 

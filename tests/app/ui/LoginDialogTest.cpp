@@ -49,6 +49,9 @@ struct LoginCase {
     QString password;
     bool accepted;
 };
+void PrintTo(const LoginCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LoginRules : public Login, public ::testing::WithParamInterface<LoginCase> {};
 

@@ -65,6 +65,9 @@ struct ActionCase {
     int tag;
     QKeySequence shortcut;
 };
+void PrintTo(const ActionCase& c, std::ostream* os) {
+    *os << c.action;
+}
 
 class Actions : public MainWindow, public ::testing::WithParamInterface<ActionCase> {};
 
@@ -297,6 +300,9 @@ struct UnopenedCase {
     QString heading;
     QString named; // the end of the path the text must name
 };
+void PrintTo(const UnopenedCase& c, std::ostream* os) {
+    *os << c.button;
+}
 
 class WhenTheDesktopCannotOpen : public MainWindow,
                                  public ::testing::WithParamInterface<UnopenedCase> {};

@@ -102,6 +102,9 @@ struct EnablingCase {
     int decimalsMenge, decimalsNem;
     bool okEnabled, mismatchShown;
 };
+void PrintTo(const EnablingCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Enabling : public Options, public ::testing::WithParamInterface<EnablingCase> {};
 
@@ -295,6 +298,9 @@ struct KeyCase {
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
 };
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UserNameKeys : public Options, public ::testing::WithParamInterface<KeyCase> {};
 

@@ -98,6 +98,9 @@ struct DeleteCase {
     bool inUse;
     const char* table;
 };
+void PrintTo(const DeleteCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ListingDelete : public Listing, public ::testing::WithParamInterface<DeleteCase> {};
 

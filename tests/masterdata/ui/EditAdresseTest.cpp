@@ -89,6 +89,9 @@ struct RecipientCase {
     bool ok;
     std::vector<const char*> labels; // "ungültig!" labels shown
 };
+void PrintTo(const RecipientCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RecipientRules : public EditAdresse, public ::testing::WithParamInterface<RecipientCase> {};
 
@@ -191,6 +194,9 @@ struct BlankCase {
     const char* name;
     const char* field;
 };
+void PrintTo(const BlankCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RequiredAddressField : public EditAdresse, public ::testing::WithParamInterface<BlankCase> {};
 
@@ -237,6 +243,9 @@ struct KennungCase {
     tActionType action;
     bool shown;
 };
+void PrintTo(const KennungCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class KennungRow : public EditAdresse, public ::testing::WithParamInterface<KennungCase> {};
 

@@ -86,6 +86,9 @@ struct ArticleCase {
     const char* shownNem;
     const char* masseinheit;
 };
+void PrintTo(const ArticleCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class NewArticle : public EditSprengmittel, public ::testing::WithParamInterface<ArticleCase> {};
 

@@ -101,6 +101,9 @@ struct LoginCase {
     const char* user;
     int expectedId; // -1: nothing preselected
 };
+void PrintTo(const LoginCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LoginPreselection : public LookupBoxes, public ::testing::WithParamInterface<LoginCase> {};
 
