@@ -98,6 +98,14 @@ QDateTime ParseDbDateTime(const QString& text) {
     return QDateTime(date, time);
 }
 
+QString ShownDbDateTime(const QString& stored, bool seconds) {
+    const QDateTime at = ParseDbDateTime(stored);
+    if (!at.isValid())
+        return stored;
+    return at.toString(seconds ? QStringLiteral("dd.MM.yyyy HH:mm:ss")
+                               : QStringLiteral("dd.MM.yyyy HH:mm"));
+}
+
 QDate ParseDbDate(const QString& text) {
     QDate date;
     QTime time;

@@ -36,5 +36,8 @@ bool ReadDbDate(const QString& text, QDate& date, QTime& time, bool& hasTime);
 // A stored date-time (a date alone is none) and the date of any stored date or date-time.
 QDateTime ParseDbDateTime(const QString& text);
 QDate ParseDbDate(const QString& text);
+// A stored date-time as shown on screen and paper, "dd.MM.yyyy HH:mm" (with ":ss" when
+// seconds); text that is none is shown as it stands.
+QString ShownDbDateTime(const QString& stored, bool seconds = false);
 
 } // namespace tessarel

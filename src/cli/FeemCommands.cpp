@@ -206,6 +206,7 @@ int RunFeemImportReceipt(TDM& dm, const QStringList& args, const FeemOutput& out
         options.acceptUnknownFormat = a->acceptUnknown;
         FeemCreatingPolicy policy(dm, options);
         ReceiptImportResult result;
+        int storekeeper = 0;
         {
             // Parties and articles created for the file are stored with it or not at all.
             StockTransaction transaction(dm.Connection);
@@ -220,8 +221,7 @@ int RunFeemImportReceipt(TDM& dm, const QStringList& args, const FeemOutput& out
                 return 1;
             }
             Warnings(list, output);
-            const int storekeeper =
-                options.receiverFromFile ? list.ReceiverID : a->storekeeper.toInt();
+            storekeeper = options.receiverFromFile ? list.ReceiverID : a->storekeeper.toInt();
             const int supplier = options.senderFromFile ? list.SenderID : a->supplier.toInt();
             result = ImportReceipt(dm, list, storekeeper, supplier);
             if (result.units < 1) {
@@ -242,10 +242,9 @@ int RunFeemImportReceipt(TDM& dm, const QStringList& args, const FeemOutput& out
             output.err(QStringLiteral("Probelauf: nichts gespeichert."));
             return 0;
         }
-        std::vector<qint64> stored;
-        for (const ReceiptImportRow& r : result.rows)
-            stored.push_back(r.lagerId);
-        for (const QString& warning : StoreLimitWarningsOf(dm, stored))
+        // Every unit of the file went to the one storekeeper, so to his store.
+        if (const QString warning = StoreLimitWarning(dm, StoreOfStorekeeper(dm, storekeeper));
+            !warning.isEmpty())
             output.err(warning);
         output.err(ForTerminal(
             QStringLiteral("Information: %1\r\r%2").arg(header, ReceiptImportedText(result))));

@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 struct sqlite3;
@@ -150,6 +151,23 @@ public:
 private:
     Connection& connection_;
     bool active_ = false;
+};
+
+// Part of the caller's transaction when one is open, else a transaction of its own: for
+// writes that stand alone as well as inside a larger all-or-nothing step.
+class JoinedTransaction {
+public:
+    explicit JoinedTransaction(Connection& connection) {
+        if (!connection.inTransaction())
+            own_.emplace(connection);
+    }
+    void commit() {
+        if (own_)
+            own_->commit();
+    }
+
+private:
+    std::optional<Transaction> own_;
 };
 
 // How a QVariant is stored in SQLite: the one place that maps Qt's types.

@@ -25,13 +25,9 @@ QString PostErrorText(const QString& errorText, const QString& nameSingle) {
 
 PostResult PostMasterRow(TDM& dm, tDatasetType kind, Dataset& dataset) {
     try {
-        if (dm.Connection.inTransaction()) {
-            dataset.post(); // part of the caller's transaction
-        } else {
-            Transaction transaction(dm.Connection);
-            dataset.post();
-            transaction.commit();
-        }
+        JoinedTransaction transaction(dm.Connection);
+        dataset.post();
+        transaction.commit();
         return {true, QString()};
     } catch (const TessarelError& e) {
         return {false, PostErrorText(e.message(), GetNamePath(kind, true))};

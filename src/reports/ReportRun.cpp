@@ -366,14 +366,21 @@ ReportOutcome DoReport(TDM& dm, const QString& reportName, const QString& pdfNam
     // one recipient on every row, so its first row speaks for all.
     adjust.exemptRecipient = rows.rowCount() > 0 && IsExemptRecipient(rows, 0);
 
-    std::unique_ptr<ReportPages> pages = CurrentReportEngine()(reportName, inputs, adjust);
+    return ShowPrintout(reportName, inputs, adjust, pdfName, previewer);
+}
+
+ReportOutcome ShowPrintout(const QString& templatePath, const ReportInputs& inputs,
+                           const TemplateAdjustments& adjust, const QString& archivePath,
+                           ReportPreviewer& previewer) {
+    ReportState& state = CurrentReportState();
+    std::unique_ptr<ReportPages> pages = CurrentReportEngine()(templatePath, inputs, adjust);
     if (!pages)
         throw TessarelError(QStringLiteral("Die Berichtsvorlage %1 ergab keine Seiten.")
-                                .arg(QDir::toNativeSeparators(reportName)));
-    PreviewSession session(std::move(pages), state, pdfName, previewer);
+                                .arg(QDir::toNativeSeparators(templatePath)));
+    PreviewSession session(std::move(pages), state, archivePath, previewer);
     previewer.showPreview(session);
-    return {state.docNumber, session.pages().pageCount(), session.archived() ? pdfName : QString(),
-            state.templateNote};
+    return {state.docNumber, session.pages().pageCount(),
+            session.archived() ? archivePath : QString(), state.templateNote};
 }
 
 ReportOutcome SelectedRowsReport(TDM& dm, const QString& reportName, const QString& pdfName,

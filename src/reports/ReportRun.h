@@ -143,6 +143,13 @@ struct ReportOutcome {
     QString note;        // why the built-in template was used, else empty
 };
 
+// Makes the pages of the template at templatePath over the inputs and shows them in the
+// previewer, with the current report state; printed, the copy goes to archivePath (empty:
+// none). Throws TessarelError when the template gives no pages.
+ReportOutcome ShowPrintout(const QString& templatePath, const ReportInputs& inputs,
+                           const TemplateAdjustments& adjust, const QString& archivePath,
+                           ReportPreviewer& previewer);
+
 // Runs one report over the rows of an open dataset: the template, the archive path (empty:
 // no copy). The dataset returns to its row and its controls follow
 // again on every path.

@@ -33,11 +33,6 @@ private:
     QHash<QString, QString> own_; // upper-case name -> text
 };
 
-QString TimeText(const QString& stored) {
-    const QDateTime at = ParseDbDateTime(stored);
-    return at.isValid() ? at.toString(QStringLiteral("dd.MM.yyyy HH:mm")) : stored;
-}
-
 // Name and address of each storekeeper of the store, one a line.
 QString StorekeepersOf(TDM& dm, int store) {
     Statement s(dm.Connection, "SELECT NAME, STRASSE, PLZ, ORT FROM LAGERVERWALTER WHERE "
@@ -66,9 +61,9 @@ QHash<QString, QString> StocktakeValues(TDM& dm, const StocktakeInfo& info,
     set("InventurNr", QString::number(info.id));
     set("InventurLager", QStringLiteral("Lager%1").arg(info.store));
     set("InventurLagerverwalter", StorekeepersOf(dm, info.store));
-    set("InventurBegonnen", TimeText(info.started));
+    set("InventurBegonnen", ShownDbDateTime(info.started));
     set("InventurAbgeschlossen",
-        info.closed.isEmpty() ? QStringLiteral("offen") : TimeText(info.closed));
+        info.closed.isEmpty() ? QStringLiteral("offen") : ShownDbDateTime(info.closed));
     set("InventurBenutzer", info.user);
     set("AnzahlVorhanden", QString::number(c.present));
     set("AnzahlFehlt", QString::number(c.missing));
@@ -110,14 +105,7 @@ ReportOutcome RunStocktakePrintout(TDM& dm, const StocktakePrintout& printout,
         templatePath.isEmpty()
             ? QDir(Paths().reportsDir).filePath(QString::fromLatin1(printout.templateFile))
             : templatePath;
-    std::unique_ptr<ReportPages> pages = CurrentReportEngine()(path, inputs, {});
-    if (!pages)
-        throw TessarelError(QStringLiteral("Die Berichtsvorlage %1 ergab keine Seiten.")
-                                .arg(QDir::toNativeSeparators(path)));
-    PreviewSession session(std::move(pages), state, archive.path, previewer);
-    previewer.showPreview(session);
-    return {state.docNumber, session.pages().pageCount(),
-            session.archived() ? archive.path : QString(), state.templateNote};
+    return ShowPrintout(path, inputs, {}, archive.path, previewer);
 }
 
 } // namespace
@@ -175,7 +163,8 @@ ReportOutcome PrintStocktakeRecord(TDM& dm, qint64 id, ReportPreviewer& previewe
 ReportOutcome PrintLossReport(TDM& dm, qint64 id, ReportPreviewer& previewer,
                               const QString& templatePath) {
     const StocktakeInfo info = StocktakingInfo(dm, id);
-    const std::vector<LostUnit> units = LostUnits(dm, id);
+    const std::vector<StocktakeFinding> findings = StocktakeFindings(dm, id);
+    const std::vector<LostUnit> units = LostUnits(dm, info, findings);
     if (units.empty())
         throw TessarelError(QStringLiteral("Bei der Inventur %1 fehlt keine Einheit; es gibt "
                                            "keinen Verlust anzuzeigen.")
@@ -183,7 +172,7 @@ ReportOutcome PrintLossReport(TDM& dm, qint64 id, ReportPreviewer& previewer,
     const LostUnitRows rows(units);
     return RunStocktakePrintout(
         dm, {"Verlustanzeige.fr3", kLossReportCode, Paths().printsVerlustanzeigenDir},
-        StocktakeValues(dm, info, StocktakeFindings(dm, id)), rows, previewer, templatePath);
+        StocktakeValues(dm, info, findings), rows, previewer, templatePath);
 }
 
 } // namespace tessarel::report

@@ -45,13 +45,7 @@ ReportOutcome PrintUnitTrace(TDM& dm, const UnitTrace& trace, ReportPreviewer& p
     const QString path = templatePath.isEmpty()
                              ? QDir(Paths().reportsDir).filePath(QStringLiteral("Verlauf.fr3"))
                              : templatePath;
-    std::unique_ptr<ReportPages> pages = CurrentReportEngine()(path, inputs, {});
-    if (!pages)
-        throw TessarelError(QStringLiteral("Die Berichtsvorlage %1 ergab keine Seiten.")
-                                .arg(QDir::toNativeSeparators(path)));
-    PreviewSession session(std::move(pages), state, QString(), previewer);
-    previewer.showPreview(session);
-    return {state.docNumber, session.pages().pageCount(), QString(), state.templateNote};
+    return ShowPrintout(path, inputs, {}, QString(), previewer);
 }
 
 } // namespace tessarel::report

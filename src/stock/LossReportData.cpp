@@ -3,7 +3,6 @@
 #include "base/Clock.h"
 #include "db/Journal.h"
 #include "db/TDM.h"
-#include "stock/Stocktaking.h"
 #include "stock/UnitTrace.h"
 
 namespace tessarel {
@@ -31,7 +30,11 @@ Amounts AmountsAt(TDM& dm, qint64 lagerId, const QString& until, Amounts now) {
 } // namespace
 
 std::vector<LostUnit> LostUnits(TDM& dm, qint64 stocktakeId) {
-    const StocktakeInfo info = StocktakingInfo(dm, stocktakeId);
+    return LostUnits(dm, StocktakingInfo(dm, stocktakeId), StocktakeFindings(dm, stocktakeId));
+}
+
+std::vector<LostUnit> LostUnits(TDM& dm, const StocktakeInfo& info,
+                                const std::vector<StocktakeFinding>& findings) {
     const QString until = info.closed.isEmpty()
                               ? CurrentClock().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                               : info.closed;
@@ -46,7 +49,7 @@ std::vector<LostUnit> LostUnits(TDM& dm, qint64 stocktakeId) {
                     "i.ID=b.ID_INVENTUR WHERE b.BEFUND='VORHANDEN' AND b.ID_LAGEREINGANG=?1 AND "
                     "i.ID<>?2 AND i.ABGESCHLOSSEN IS NOT NULL AND i.ABGESCHLOSSEN<=?3");
     std::vector<LostUnit> units;
-    for (const StocktakeFinding& f : StocktakeFindings(dm, stocktakeId)) {
+    for (const StocktakeFinding& f : findings) {
         if (f.finding != Finding::Missing)
             continue;
         LostUnit u;
@@ -80,7 +83,7 @@ std::vector<LostUnit> LostUnits(TDM& dm, qint64 stocktakeId) {
             u.lastMovement = received;
             u.lastAction = QStringLiteral("EINGANG");
         }
-        found.bind(1, f.lagerId).bind(2, stocktakeId).bind(3, until);
+        found.bind(1, f.lagerId).bind(2, info.id).bind(3, until);
         if (found.step())
             u.lastFound = found.text(0);
         found.reset();

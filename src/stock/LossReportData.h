@@ -5,6 +5,7 @@
 // an old stocktaking reads the same when it is printed again.
 
 #include "base/Amount.h"
+#include "stock/Stocktaking.h"
 
 #include <QString>
 
@@ -29,5 +30,8 @@ struct LostUnit {
 // The units found missing (FEHLT), in the order of the findings. A unit whose journal holds
 // no event (a ledger older than its journal) has its receipt as last movement.
 std::vector<LostUnit> LostUnits(TDM& dm, qint64 stocktakeId);
+// The same from the stocktaking and its findings as the caller has them already.
+std::vector<LostUnit> LostUnits(TDM& dm, const StocktakeInfo& info,
+                                const std::vector<StocktakeFinding>& findings);
 
 } // namespace tessarel

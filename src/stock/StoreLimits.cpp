@@ -16,28 +16,22 @@ void SetStoreLimit(TDM& dm, int store, Amount nem, std::optional<qint64> pieces)
         throw TessarelError(QString::fromUtf8(kLimitNemText));
     if (pieces && *pieces <= 0)
         throw TessarelError(QString::fromUtf8(kLimitPiecesText));
-    std::optional<Transaction> own;
-    if (!dm.Connection.inTransaction())
-        own.emplace(dm.Connection);
+    JoinedTransaction transaction(dm.Connection);
     Statement s(dm.Connection,
                 "INSERT OR REPLACE INTO LAGERGRENZE (LAGER, NEM_E4, STUECK) VALUES (?1, ?2, ?3)");
     s.bind(1, store).bind(2, qint64(nem)).bind(3, pieces ? QVariant(*pieces) : QVariant());
     s.exec();
-    if (own)
-        own->commit();
+    transaction.commit();
 }
 
 void ClearStoreLimit(TDM& dm, int store) {
     if (store <= 0)
         throw TessarelError(QStringLiteral("Ungültiges Lager: %1").arg(store));
-    std::optional<Transaction> own;
-    if (!dm.Connection.inTransaction())
-        own.emplace(dm.Connection);
+    JoinedTransaction transaction(dm.Connection);
     Statement s(dm.Connection, "DELETE FROM LAGERGRENZE WHERE LAGER=?1");
     s.bind(1, store);
     s.exec();
-    if (own)
-        own->commit();
+    transaction.commit();
 }
 
 std::vector<StoreStock> StoreStocks(TDM& dm) {

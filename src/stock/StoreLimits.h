@@ -45,8 +45,8 @@ int StoreOfStorekeeper(TDM& dm, int storekeeper);
 // limit; empty when it is within it or has none.
 QString StoreLimitWarning(TDM& dm, int store);
 
-// The warnings of the stores that the receipt rows lagerIds lie in (a delivery file, a
-// return), one per store over its limit, by store number.
+// The warnings of the stores that the receipt rows lagerIds lie in (the units of a return,
+// which may come from several stores), one per store over its limit, by store number.
 QStringList StoreLimitWarningsOf(TDM& dm, const std::vector<qint64>& lagerIds);
 
 } // namespace tessarel

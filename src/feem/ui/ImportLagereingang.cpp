@@ -383,11 +383,10 @@ bool TFormImportLagereingang::ImportRoutine() {
                    HeaderText() + "\r\r" + ReceiptImportedText(result), 0, mtInformation);
     // The delivery is stored whatever its store's limit (the record must say what arrived);
     // the limit only warns.
-    if (const QStringList warnings =
-            StoreLimitWarningsOf(dm_, {FLagerIDs.begin(), FLagerIDs.end()});
-        !warnings.isEmpty())
-        ShowMessageBox(QStringLiteral("Warnung"), HeaderText() + "\r\r" + warnings.join(u'\r'), 0,
-                       mtWarning);
+    if (const QString warning =
+            StoreLimitWarning(dm_, StoreOfStorekeeper(dm_, dbeID_LAGERVERWALTER->currentId()));
+        !warning.isEmpty())
+        ShowMessageBox(QStringLiteral("Warnung"), HeaderText() + "\r\r" + warning, 0, mtWarning);
     try {
         CloneXMLFile(Paths().importsDir, FFilename);
     } catch (const std::exception& e) {

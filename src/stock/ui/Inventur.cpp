@@ -1,5 +1,6 @@
 #include "stock/ui/Inventur.h"
 
+#include "base/Formats.h"
 #include "base/Guards.h"
 #include "base/MessageDialog.h"
 #include "base/ProgramSettings.h"
@@ -50,11 +51,6 @@ constexpr CountBox kCountBoxes[6] = {
 int CountAt(const StocktakeCounts& c, int i) {
     const int values[6] = {c.present, c.missing, c.otherStore, c.issued, c.unknown, c.scanned};
     return values[i];
-}
-
-QString Shown(const QString& stored) {
-    const QDateTime at = QDateTime::fromString(stored, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return at.isValid() ? at.toString(QStringLiteral("dd.MM.yyyy HH:mm")) : stored;
 }
 
 // What a finding means for the storekeeper at the shelf.
@@ -262,7 +258,7 @@ void TFormInventur::begin() {
         info_->setText(
             QStringLiteral("Inventur %1, begonnen %2%3")
                 .arg(id_)
-                .arg(Shown(info.started))
+                .arg(ShownDbDateTime(info.started))
                 .arg(info.user.isEmpty() ? QString() : QStringLiteral(" von ") + info.user));
         refresh();
         if (counts_.scanned > 0)
@@ -288,7 +284,8 @@ void TFormInventur::listEarlier() {
     try {
         for (const StocktakeInfo& info : ClosedStocktakings(dm_, store))
             earlier_->addItem(
-                QStringLiteral("Inventur %1 vom %2").arg(info.id).arg(Shown(info.closed)), info.id);
+                QStringLiteral("Inventur %1 vom %2").arg(info.id).arg(ShownDbDateTime(info.closed)),
+                info.id);
     } catch (const std::exception& e) {
         ShowErrorMessage(e);
     }
@@ -306,7 +303,7 @@ void TFormInventur::showClosed(qint64 id) {
         info_->setText(
             QStringLiteral("Inventur %1, abgeschlossen %2%3")
                 .arg(id)
-                .arg(Shown(info.closed))
+                .arg(ShownDbDateTime(info.closed))
                 .arg(info.user.isEmpty() ? QString() : QStringLiteral(" von ") + info.user));
         refresh();
         say(QStringLiteral("Befunde, wie sie beim Abschließen festgehalten wurden."), true);
@@ -347,9 +344,8 @@ void TFormInventur::scanExecute() {
     if (!error.isEmpty() || !result.taken) {
         text = !error.isEmpty() ? error : result.refusal;
     } else {
-        refresh(result.codes.value(0));
         std::map<QString, StocktakeFinding> byCode;
-        for (const StocktakeFinding& f : StocktakeFindings(dm_, id_))
+        for (const StocktakeFinding& f : refresh(result.codes.value(0)))
             byCode.emplace(f.code, f);
         const int store = store_->currentData().toInt();
         const int fresh = int(result.codes.size()) - result.repeated;
@@ -439,10 +435,10 @@ void TFormInventur::closeExecute() {
     }
 }
 
-void TFormInventur::refresh(const QString& code) {
+std::vector<StocktakeFinding> TFormInventur::refresh(const QString& code) {
     if (!id_)
-        return;
-    const std::vector<StocktakeFinding> findings = StocktakeFindings(dm_, id_);
+        return {};
+    std::vector<StocktakeFinding> findings = StocktakeFindings(dm_, id_);
     counts_ = CountFindings(findings);
     for (int i = 0; i < 6; ++i) {
         const int n = CountAt(counts_, i);
@@ -471,6 +467,7 @@ void TFormInventur::refresh(const QString& code) {
         table_->selectRow(current);
         table_->scrollToItem(table_->item(current, 0));
     }
+    return findings;
 }
 
 void TFormInventur::updateButtons() {

@@ -50,8 +50,9 @@ private:
     void listEarlier();
     void scanExecute();
     void closeExecute();
-    // Counts and findings as they stand; the row of `code` is made current.
-    void refresh(const QString& code = {});
+    // Shows counts and findings as they stand, the row of `code` made current; returns the
+    // findings.
+    std::vector<StocktakeFinding> refresh(const QString& code = {});
     void updateButtons();
     void say(const QString& text, bool good);
 

@@ -1,6 +1,7 @@
 #include "stock/ui/ShowVerlauf.h"
 
 #include "base/Amount.h"
+#include "base/Formats.h"
 #include "base/MessageDialog.h"
 #include "base/ProgramSettings.h"
 #include "db/DatasetKind.h"
@@ -24,21 +25,16 @@ namespace {
 
 const char* const kTitles[] = {"Zeit", "Vorgang", "Menge", "NEM", "Lager", "Person", "Beleg"};
 
-QString Shown(const QString& stored) {
-    const QDateTime at = QDateTime::fromString(stored, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return at.isValid() ? at.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) : stored;
-}
-
 } // namespace
 
 TFormVerlauf::TFormVerlauf(TDM& dm, UnitTrace trace, QWidget* owner)
     : TMyForm(owner, QStringLiteral("FormVerlauf"), true), dm_(dm), trace_(std::move(trace)) {
     setObjectName("TFormVerlauf");
     setWindowTitle(QStringLiteral("Verlauf"));
-    auto* header =
-        new DialogHeader(QStringLiteral("Verlauf %1").arg(trace_.code),
-                         QStringLiteral("Woher die Einheit kam und wohin sie ging, aus dem Journal"),
-                         GetIconNr(tdsLagereingang), QColor(0xea, 0xf1, 0xf8), this);
+    auto* header = new DialogHeader(
+        QStringLiteral("Verlauf %1").arg(trace_.code),
+        QStringLiteral("Woher die Einheit kam und wohin sie ging, aus dem Journal"),
+        GetIconNr(tdsLagereingang), QColor(0xea, 0xf1, 0xf8), this);
     if (auto* l = header->findChild<QLabel*>("lblHeaderLine"))
         l->setObjectName("panelHeaderText");
     if (auto* l = header->findChild<QLabel*>("lblHeaderInfo"))
@@ -97,7 +93,7 @@ void TFormVerlauf::fill() {
     const ProgramSettings& settings = CurrentSettings();
     for (int r = 0; r < table_->rowCount(); ++r) {
         const UnitEvent& e = trace_.events[size_t(r)];
-        const QString cells[] = {Shown(e.time),
+        const QString cells[] = {ShownDbDateTime(e.time, true),
                                  e.action,
                                  FormatAmount(e.menge, qBound(0, settings.decimalsMenge, 4)),
                                  FormatAmount(e.nem, qBound(0, settings.decimalsNem, 4)) +

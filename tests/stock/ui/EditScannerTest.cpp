@@ -5,6 +5,7 @@
 #include "stock/ui/EditScanner.h"
 #include "stock/StoreLimits.h"
 
+#include "SoundLog.h"
 #include "base/AppPaths.h"
 #include "base/Guards.h"
 #include "base/ProgramSettings.h"
@@ -32,15 +33,6 @@ using namespace tessarel;
 namespace {
 
 constexpr const char* kCode = "DE0338000196207005326";
-
-// Notes which sound the dialog chose; nothing plays in the tests.
-struct SoundLog : ScanSoundPlayer {
-    SoundLog() : before(SetScanSoundPlayer(this)) {}
-    ~SoundLog() override { SetScanSoundPlayer(before); }
-    void play(ScanSound sound) override { sounds.push_back(sound); }
-    ScanSoundPlayer* before;
-    std::vector<ScanSound> sounds;
-};
 
 class EditScannerReceipt : public test::DataModuleTest {
 protected:
@@ -193,7 +185,7 @@ TEST_F(EditScannerReceipt, EditModeGivesTheReceiptTheChosenArticleOnOk) {
     EXPECT_EQ(child<QLineEdit>("dbeProduktcode")->text(), kCode);
 
     // A code too short to be one keeps the dialog open with the refusal sound.
-    SoundLog log;
+    test::SoundLog log;
     scan("DE033");
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(log.sounds, std::vector<ScanSound>{ScanSound::Refused});
@@ -319,7 +311,7 @@ TEST_F(EditScannerReceipt, QuickScansAreStoredInOrderAndOneDuringAnotherIsRefuse
               1);
     EXPECT_EQ(dm->dsLagereingang.rowCount(), 2);
 
-    SoundLog log;
+    test::SoundLog log;
     ListBusy() = true; // another scan is still being stored
     scan("DE0338000196207000003");
     ListBusy() = false;
@@ -443,7 +435,7 @@ namespace {
 class ScannerBlind : public EditScannerReceipt {
 protected:
     QLineEdit* code() { return child<QLineEdit>("dbeProduktcode"); }
-    SoundLog log;
+    test::SoundLog log;
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "stock/ui/Inventur.h"
 
+#include "SoundLog.h"
 #include "db/TDM.h"
 #include "support/DataModuleFixture.h"
 #include "widgets/ScanSounds.h"
@@ -30,14 +31,6 @@ const QString kUnknown = "DE0338000196207000099";
 const QString kPacked1 = "DE0338000196207000005";
 const QString kPacked2 = "DE0338000196207000006";
 const QString kPackage = "DE0338000196207999999";
-
-struct SoundLog : ScanSoundPlayer {
-    SoundLog() : before(SetScanSoundPlayer(this)) {}
-    ~SoundLog() override { SetScanSoundPlayer(before); }
-    void play(ScanSound sound) override { sounds.push_back(sound); }
-    ScanSoundPlayer* before;
-    std::vector<ScanSound> sounds;
-};
 
 class InventurWindow : public test::DataModuleTest {
 protected:
@@ -103,7 +96,7 @@ protected:
     }
     QString said() { return child<QLabel>("lblResult")->text(); }
 
-    SoundLog log;
+    test::SoundLog log;
     std::unique_ptr<TFormInventur> form;
 };
 
